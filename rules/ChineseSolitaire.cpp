@@ -102,15 +102,9 @@ bool ChineseSolitaire::clickedBit(const std::shared_ptr<Bit>& bit) {
     }
     if (!card->faceUp())
         return false;
-    auto target = suitFoundationFor(*card, aces_);
-    if (!target)
-        target = firstPileTaking(foundations_, src, [&](const PlayingCard* top, size_t) {
-            return top ? fitsOn(*card, *top) : card->rank() == 13;
-        });
-    if (!target)
-        return false;
-    playCard(card, src, target);
-    return true;
+    return playToSuitFoundationOrPile(card, src, aces_, foundations_, [&](const PlayingCard* top, size_t) {
+        return top ? fitsOn(*card, *top) : card->rank() == 13;
+    });
 }
 
 bool ChineseSolitaire::actionForEmptyHolder(const std::shared_ptr<BitHolder>& holder) {

@@ -126,15 +126,9 @@ bool DemonsAndThieves::clickedBit(const std::shared_ptr<Bit>& bit) {
         return turnUpTapped(card);
     if (!playing->faceUp() || !src)
         return false;
-    auto target = suitFoundationFor(*playing, aces_);
-    if (!target)
-        target = firstPileTaking(foundations_, src, [&](const PlayingCard* top, size_t k) {
-            return !top || follows(*playing, *top, k);
-        });
-    if (!target)
-        return false;
-    playCard(playing, src, target);
-    return true;
+    return playToSuitFoundationOrPile(
+        playing, src, aces_, foundations_,
+        [&](const PlayingCard* top, size_t k) { return !top || follows(*playing, *top, k); });
 }
 
 bool DemonsAndThieves::actionForEmptyHolder(const std::shared_ptr<BitHolder>& holder) {

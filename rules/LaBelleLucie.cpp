@@ -157,15 +157,9 @@ bool LaBelleLucie::clickedBit(const std::shared_ptr<Bit>& bit) {
     auto src = card->holder();
     if (!playing->faceUp() || !src)
         return false;
-    auto target = suitFoundationFor(*playing, aces_);
-    if (!target)
-        target = firstPileTaking(foundations_, src, [&](const PlayingCard* top, size_t) {
-            return top ? fitsOn(*playing, *top) : kingFillsEmptyFan() && playing->rank() == 13;
-        });
-    if (!target)
-        return false;
-    playCard(playing, src, target);
-    return true;
+    return playToSuitFoundationOrPile(playing, src, aces_, foundations_, [&](const PlayingCard* top, size_t) {
+        return top ? fitsOn(*playing, *top) : kingFillsEmptyFan() && playing->rank() == 13;
+    });
 }
 
 bool LaBelleLucie::redealAllowed() const {

@@ -91,15 +91,9 @@ bool LadyJane::clickedBit(const std::shared_ptr<Bit>& bit) {
         return turnUpTapped(card);
     if (!playing->faceUp() || !src)
         return false;
-    auto target = suitFoundationFor(*playing, aces_);
-    if (!target)
-        target = firstPileTaking(foundations_, src, [&](const PlayingCard* top, size_t) {
-            return !top || top->rank() == playing->rank() + 1;
-        });
-    if (!target)
-        return false;
-    playCard(playing, src, target);
-    return true;
+    return playToSuitFoundationOrPile(playing, src, aces_, foundations_, [&](const PlayingCard* top, size_t) {
+        return !top || top->rank() == playing->rank() + 1;
+    });
 }
 
 bool LadyJane::actionForEmptyHolder(const std::shared_ptr<BitHolder>& holder) {

@@ -130,20 +130,15 @@ bool MissMilligan::clickedBit(const std::shared_ptr<Bit>& bit) {
         return turnUpTapped(card);
     if (!playing->faceUp() || !src)
         return false;
-    auto target = suitFoundationFor(*playing, aces_);
     // In this tap search an empty reserve takes only a king, like the other piles; the reserve
     // (pile 0) takes nothing before the stock is empty.
-    if (!target)
-        target = firstPileTaking(foundations_, src, [&](const PlayingCard* top, size_t k) {
+    return playToSuitFoundationOrPile(
+        playing, src, aces_, foundations_, [&](const PlayingCard* top, size_t k) {
             if (k == 0 && !stockEmpty)
                 return false;
             return top ? top->color() != playing->color() && top->rank() == playing->rank() + 1
                        : playing->rank() == 13;
         });
-    if (!target)
-        return false;
-    playCard(playing, src, target);
-    return true;
 }
 
 bool MissMilligan::actionForEmptyHolder(const std::shared_ptr<BitHolder>& holder) {

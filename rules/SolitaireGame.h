@@ -194,6 +194,13 @@ class SolitaireGame : public CardGame {
     static std::shared_ptr<BitHolder> firstPileTaking(
         const std::vector<std::shared_ptr<Stack>>& piles, const std::shared_ptr<BitHolder>& src,
         const std::function<bool(const PlayingCard* top, size_t index)>& takes);
+    // Plays a tapped face-up card from src to its suit foundation, else to the first pile that
+    // firstPileTaking finds with `takes`; false when none takes it.
+    bool playToSuitFoundationOrPile(const std::shared_ptr<PlayingCard>& card,
+                                    const std::shared_ptr<BitHolder>& src,
+                                    const std::vector<std::shared_ptr<Deck>>& foundations,
+                                    const std::vector<std::shared_ptr<Stack>>& piles,
+                                    const std::function<bool(const PlayingCard* top, size_t index)>& takes);
     // A tapped card that is face down turns up; true when it did.
     static bool turnUpTapped(const std::shared_ptr<Card>& card);
 

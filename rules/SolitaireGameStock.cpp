@@ -159,6 +159,19 @@ std::shared_ptr<BitHolder> SolitaireGame::firstPileTaking(
     return nullptr;
 }
 
+bool SolitaireGame::playToSuitFoundationOrPile(
+    const std::shared_ptr<PlayingCard>& card, const std::shared_ptr<BitHolder>& src,
+    const std::vector<std::shared_ptr<Deck>>& foundations, const std::vector<std::shared_ptr<Stack>>& piles,
+    const std::function<bool(const PlayingCard* top, size_t index)>& takes) {
+    auto target = suitFoundationFor(*card, foundations);
+    if (!target)
+        target = firstPileTaking(piles, src, takes);
+    if (!target)
+        return false;
+    playCard(card, src, target);
+    return true;
+}
+
 bool SolitaireGame::turnUpTapped(const std::shared_ptr<Card>& card) {
     if (card->faceUp())
         return false;

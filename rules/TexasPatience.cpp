@@ -126,18 +126,13 @@ bool TexasPatience::clickedBit(const std::shared_ptr<Bit>& bit) {
         return redeal();
     if (!card->faceUp() || !src)
         return false;
-    auto target = suitFoundationFor(*card, aces_);
-    if (!target && isFury() && src == sink_)
-        return false;
-    if (!target)
-        target = firstPileTaking(foundations_, src, [&](const PlayingCard* top, size_t) {
-            return top ? top->color() != card->color() && top->rank() == card->rank() + 1
-                       : card->rank() == 13;
-        });
-    if (!target)
-        return false;
-    playCard(card, src, target);
-    return true;
+    // In Texas Fury a card of the waste row goes home or nowhere.
+    const bool homeOnly = isFury() && src == sink_;
+    return playToSuitFoundationOrPile(card, src, aces_, foundations_, [&](const PlayingCard* top, size_t) {
+        if (homeOnly)
+            return false;
+        return top ? top->color() != card->color() && top->rank() == card->rank() + 1 : card->rank() == 13;
+    });
 }
 
 bool TexasPatience::redeal() {
