@@ -521,33 +521,42 @@ TEST_F(DamageTest, AnEnlargedPictureCutByItsGravityShowsItsCopy) {
             ASSERT_EQ(drawn.rawPixelAt(x, y), copy.rawPixelAt(x + 120, y)) << "at " << x << ", " << y;
 }
 
-// A wallpaper enlarged to a large window (its copy over 4 MB, as a 2880 x 2160 one's 25 MB is) is
-// drawn in stripes the first time at a size and kept as a copy when drawn there again, as a card's
-// picture is: a drag over it no longer resamples it every frame. Its copy stays within the bound of
-// the kept copies together: under a smaller bound it is drawn in stripes every time.
-TEST_F(DamageTest, ALargeWallpaperDrawnAgainIsKeptWithinTheBound) {
-    struct Bound {
-        ~Bound() { platform::Layer::setKeptCopiesBound(64u << 20); }
-    } bound;
-    std::shared_ptr<platform::Layer> wallpaper = platform::Layer::make();
-    {
+// Pictures under a card that passes over them (square corners, no shape layer in the way), with
+// the bound of the kept copies put back after each row.
+class KeptCopiesTest : public DamageTest {
+  protected:
+    KeptCopiesTest() {
         platform::TransactionScope quiet(true);
         card->setCornerRadius(0);
         shape->removeFromSuperlayer();
-        wallpaper->setFrame({0, 0, 560, 500});  // 1120 x 1000 pixels: a copy of 4.48 MB
-        wallpaper->setContents(picture(13, 19, Color{1, 1, 1, 1}, Color{0.8, 0.1, 0.1, 1}));
-        EXPECT_TRUE(root->insertSublayer(wallpaper, 0));
     }
-    const size_t copy = 1120 * 1000 * 4;
-    const size_t before = platform::Layer::keptCopiesBytes();
-    auto passOver = [&](double x) {
+    ~KeptCopiesTest() override { platform::Layer::setKeptCopiesBound(64u << 20); }
+
+    // Moves the card to x (y 60), updates the retained picture and holds it against a fresh one.
+    ::testing::AssertionResult passOver(double x) {
         {
             platform::TransactionScope quiet(true);
             card->setPosition({x, 60});
         }
         update();
         return matchesFreshComposite();
-    };
+    }
+};
+
+// A wallpaper enlarged to a large window (its copy over 4 MB, as a 2880 x 2160 one's 25 MB is) is
+// drawn in stripes the first time at a size and kept as a copy when drawn there again, as a card's
+// picture is: a drag over it no longer resamples it every frame. Its copy stays within the bound of
+// the kept copies together: under a smaller bound it is drawn in stripes every time.
+TEST_F(KeptCopiesTest, ALargeWallpaperDrawnAgainIsKeptWithinTheBound) {
+    std::shared_ptr<platform::Layer> wallpaper = platform::Layer::make();
+    {
+        platform::TransactionScope quiet(true);
+        wallpaper->setFrame({0, 0, 560, 500});  // 1120 x 1000 pixels: a copy of 4.48 MB
+        wallpaper->setContents(picture(13, 19, Color{1, 1, 1, 1}, Color{0.8, 0.1, 0.1, 1}));
+        EXPECT_TRUE(root->insertSublayer(wallpaper, 0));
+    }
+    const size_t copy = 1120 * 1000 * 4;
+    const size_t before = platform::Layer::keptCopiesBytes();
     update();
     EXPECT_EQ(platform::Layer::keptCopiesBytes(), before) << "drawn once: in stripes";
     ASSERT_TRUE(passOver(100));
@@ -568,26 +577,13 @@ TEST_F(DamageTest, ALargeWallpaperDrawnAgainIsKeptWithinTheBound) {
 // size when drawn there again (a card passing over it, or carried): the same pixels. The copy is
 // made again only for a new picture or a new size and goes with its layer, and the copies together
 // stay within their bound, the least recently drawn let go first.
-TEST_F(DamageTest, AnEnlargedPictureDrawnAgainComesFromAKeptCopy) {
+TEST_F(KeptCopiesTest, AnEnlargedPictureDrawnAgainComesFromAKeptCopy) {
     const size_t copy = 100 * 100 * 4;  // a 50 x 50 point layer at 2 pixels a point
-    struct Bound {
-        ~Bound() { platform::Layer::setKeptCopiesBound(64u << 20); }
-    } bound;
     {
         platform::TransactionScope quiet(true);
-        card->setCornerRadius(0);
-        shape->removeFromSuperlayer();
         other->setContents(picture(13, 19, Color{1, 1, 1, 1}, Color{0.8, 0.1, 0.1, 1}));
     }
     const size_t before = platform::Layer::keptCopiesBytes();
-    auto passOver = [&](double x) {
-        {
-            platform::TransactionScope quiet(true);
-            card->setPosition({x, 60});
-        }
-        update();
-        return matchesFreshComposite();
-    };
     update();
     EXPECT_EQ(platform::Layer::keptCopiesBytes(), before) << "drawn once: in stripes";
     ASSERT_TRUE(passOver(100));
