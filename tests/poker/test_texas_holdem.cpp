@@ -69,20 +69,33 @@ class SeatsHost : public PokerHost {
     int seats = 4;
 };
 
-// Computer seats that play a script of action codes (the built-in rules once it runs out).
-class ScriptedHoldEm : public TexasHoldEm {
+// A table whose computer seats play a script of action codes, one a turn, as the seat to act.
+template <class Table>
+class ScriptedSeats : public Table {
   public:
-    void AIPlay() override {
-        if (script.empty()) {
-            TexasHoldEm::AIPlay();
-            return;
-        }
-        if (!takeTicket())
-            return;
+    std::deque<int> script;
+
+  protected:
+    // Plays the script's next code; false, playing nothing, once the script has run out.
+    bool playScripted() {
+        if (script.empty())
+            return false;
+        if (!this->takeTicket())
+            return true;
         const int code = script.front();
         script.pop_front();
-        --pushCount_;
-        networkActionRecieved(code, UDIDForPosition(localPlayerNum()), 0);
+        --this->pushCount_;
+        this->networkActionRecieved(code, this->UDIDForPosition(this->localPlayerNum()), 0);
+        return true;
+    }
+};
+
+// Computer seats that play a script of action codes (the built-in rules once it runs out).
+class ScriptedHoldEm : public ScriptedSeats<TexasHoldEm> {
+  public:
+    void AIPlay() override {
+        if (!playScripted())
+            TexasHoldEm::AIPlay();
     }
     void setRaises(int r) { raises_ = r; }
     std::string seatUdid(int seat) const { return udidOfSeat(seat); }
@@ -120,7 +133,6 @@ class ScriptedHoldEm : public TexasHoldEm {
         place(holeSlot(seat, 1), second);
     }
     void putOnBoard(int slot, int serial) { place(board_[static_cast<std::size_t>(slot)], serial); }
-    std::deque<int> script;
 };
 
 // The harder table with every action it takes held against the AI's copy of the hand right after
@@ -187,21 +199,12 @@ class CheckedPro : public TexasHoldEmPro {
 
 // The harder table whose computer seats play a script of action codes (the AI once it runs out);
 // the AI's copy of the hand books each as the table takes it, as for the AI's own choices.
-class ScriptedPro : public CheckedPro {
+class ScriptedPro : public ScriptedSeats<CheckedPro> {
   public:
     void AIPlay() override {
-        if (script.empty() || aiAborting()) {
+        if (aiAborting() || !playScripted())
             TexasHoldEmPro::AIPlay();
-            return;
-        }
-        if (!takeTicket())
-            return;
-        const int code = script.front();
-        script.pop_front();
-        --pushCount_;
-        networkActionRecieved(code, UDIDForPosition(localPlayerNum()), 0);
     }
-    std::deque<int> script;
 };
 
 // Serials: rank r (1 ace .. 13 king) of suit s (0 clubs, 1 diamonds, 2 hearts, 3 spades).
