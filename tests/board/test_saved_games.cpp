@@ -121,6 +121,28 @@ class SavedGamesTest : public BoardTestFixture {
         stock->cancelDragBit(piece);
         game()->clickedBit(piece);
     }
+    // The table's stock (the last holder tagged so), or none.
+    static std::shared_ptr<BitHolder> theStock() {
+        std::shared_ptr<BitHolder> stock;
+        for (int i = 0; i < BitHolder::getNumberBits(); ++i)
+            if (auto h = BitHolder::getUndoBitFor(i); h && h->tag() == HolderTagStock)
+                stock = h;
+        return stock;
+    }
+    // Taps the stock `taps` times, each tap's cards settled before the next.
+    void tapStock(const std::shared_ptr<BitHolder>& stock, int taps) {
+        for (int i = 0; i < taps; ++i) {
+            tapStock(stock);
+            settle();
+        }
+    }
+    // Every turn's board, from the first.
+    std::vector<std::string> turnBoards() const {
+        std::vector<std::string> boards;
+        for (const auto& turn : game()->turns())
+            boards.push_back(turn->boardState());
+        return boards;
+    }
 
     // One real move, chosen in a fixed order so a seeded deal always plays the same game: a top
     // card to a foundation, else a top card to another pile, else the stock. A move back to a board
@@ -423,18 +445,10 @@ TEST_F(SavedGamesTest, AGameLongerThanALaunchReadsKeepsItsLatestTurns) {
     platform::ShuffleSource::shared().seed(5);
     launch();
     controller()->startGameNumber(0);
-    std::shared_ptr<BitHolder> stock;
-    for (int i = 0; i < BitHolder::getNumberBits(); ++i)
-        if (auto h = BitHolder::getUndoBitFor(i); h && h->tag() == HolderTagStock)
-            stock = h;
+    const auto stock = theStock();
     ASSERT_TRUE(stock);
-    for (int i = 0; i < 200; ++i) {
-        tapStock(stock);
-        settle();
-    }
-    std::vector<std::string> boards;
-    for (const auto& turn : game()->turns())
-        boards.push_back(turn->boardState());
+    tapStock(stock, 200);
+    const std::vector<std::string> boards = turnBoards();
     quit();
     EXPECT_LE(std::filesystem::file_size(savedgame::file()), 3000u);
     launch();
@@ -464,18 +478,10 @@ TEST_F(SavedGamesTest, ALongGameGrownOverLaunchesComesBackWhole) {
     std::uintmax_t settings = 0;
     for (int l = 0; l < launches; ++l) {
         SCOPED_TRACE(l);
-        std::shared_ptr<BitHolder> stock;
-        for (int i = 0; i < BitHolder::getNumberBits(); ++i)
-            if (auto h = BitHolder::getUndoBitFor(i); h && h->tag() == HolderTagStock)
-                stock = h;
+        const auto stock = theStock();
         ASSERT_TRUE(stock);
-        for (int i = 0; i < taps; ++i) {
-            tapStock(stock);
-            settle();
-        }
-        std::vector<std::string> boards;
-        for (const auto& turn : game()->turns())
-            boards.push_back(turn->boardState());
+        tapStock(stock, taps);
+        const std::vector<std::string> boards = turnBoards();
         quit();
         const auto size = std::filesystem::file_size(platform::Paths::shared().preferencesFile());
         if (l == 0)
