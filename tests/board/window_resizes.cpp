@@ -57,7 +57,9 @@
 //                   waited for a processor meanwhile (LimitClock): --limit less the host's waits
 //                   too, --take, --scaled and an uncovering's repaint (the X server's and window
 //                   manager's work at the host's word) only theirs. A host that sleeps is late; a
-//                   loaded machine's verdict is a quiet one's. Without --host, on the wall clock.
+//                   loaded machine's verdict is a quiet one's. Without --host, on the wall clock. The
+//                   host is stopped while the checker makes a picture of its own (a reference, one
+//                   fitted to a size), whose seconds the limits leave out.
 // Exit status: 0 no fault, 1 faults (each printed), 2 no display, no window or no reference.
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
@@ -824,12 +826,13 @@ struct Judge {
             auto key = std::pair(*lastRight, l.size);
             auto fitted = scaled.find(key);
             if (fitted == scaled.end())
-                fitted = scaled
-                             .emplace(key, paused([&] {
-                                 return blocksOf(scaledToFit(references.at(*lastRight).picture, l.size),
-                                                 kScaledBlock);
-                             }))
-                             .first;
+                fitted =
+                    scaled
+                        .emplace(key, paused([&] {
+                                     return blocksOf(scaledToFit(references.at(*lastRight).picture, l.size),
+                                                     kScaledBlock);
+                                 }))
+                        .first;
             const Differing s = compare(coarser(shown, l.shown.w, l.shown.h), fitted->second, l.x, l.y, l.w,
                                         l.h, l.covered, kScaledTolerance);
             if (s.blocks <= kScaledShareAllowed * s.of)
