@@ -16,8 +16,9 @@
 class BoardController;
 class VLSAppDelegate;
 namespace engine {
+class EngineOverlay;
 class GLContext;
-}
+}  // namespace engine
 namespace menus {
 class AppDelegate;
 }

@@ -125,6 +125,19 @@ engine::GLContext* WindowHost::makeEngineContext() {
     return engineContext_.get();
 }
 
+// On the GPU where it shares the window's context, else read back only when its frame changed;
+// either way nothing is drawn, nor a surface made at a new size, while it shows nothing.
+engine::EngineOverlay* WindowHost::engineForTheWindow() {
+    auto* running = engine::EngineOverlay::shared();
+    if (running && engineContext_) {
+        if (!running->presentsOnGPU())
+            running->setPresentsOnGPU(true);
+    } else if (running && !running->skipsUnchangedFrames()) {
+        running->setSkipsUnchangedFrames(true);
+    }
+    return running;
+}
+
 // The window shows the application's view tree and passes the application what happens to it.
 void WindowHost::connectWindow() {
     auto* controller = controller_;
@@ -137,14 +150,10 @@ void WindowHost::connectWindow() {
     // window does.
     window->setGpuOverlaySource([this] {
         platform::SdlWindow::GpuOverlay shown;
-        auto* running = engine::EngineOverlay::shared();
+        auto* running = engineForTheWindow();
         if (running && engineContext_) {
-            if (!running->presentsOnGPU())
-                running->setPresentsOnGPU(true);
             auto frame = running->gpuFrame();
             shown = {frame.texture, frame.frame, frame.visible, frame.generation};
-        } else if (running && !running->skipsUnchangedFrames()) {
-            running->setSkipsUnchangedFrames(true);
         }
         return shown;
     });
@@ -160,6 +169,10 @@ void WindowHost::connectWindow() {
     // size its layouts take in the window (tableSizeFor), in a shape the game allows; another
     // shape keeps the last layout. The window shows the table scaled to fit where the two differ.
     window->setResizeHandler([this, controller](platform::Size size) {
+        // Before the layout: an engine started since the last frame (the launch starts it just
+        // after the first) makes no surface at the new size while it shows nothing, which at the
+        // screen's size costs a quarter of a second of new pages.
+        engineForTheWindow();
         const platform::Size table = tableSizeFor(size, screen_);
         if (controller->view() && controller->view()->bounds().size != table)
             controller->screenDidChangeSize(table);

@@ -24,6 +24,8 @@ class WindowHost final : public Host {
     bool play() override;
     bool openWindow();
     engine::GLContext* makeEngineContext();
+    // The running engine set to draw for the window (null where it does not run).
+    engine::EngineOverlay* engineForTheWindow();
     void connectWindow();
     void connectKeyboard();
     void playScripts();

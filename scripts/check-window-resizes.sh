@@ -11,10 +11,15 @@
 #                                                       commas between (default: swap; 3 rounds)
 #   SIZES="2000 3000,667 375" ...  the sizes of a round (W H, comma between)
 #   DRAG="600 800,1200 900" ...    a round's drag: 20 sizes from the first to the second, 20 ms apart
+#                                  (DRAG="": none)
 #   MAXIMISE=1 ...                 a round ends maximised by the window manager and restored (0: not)
 #   FIRST=maximise ...             the launch's first size change is a maximise by the window
 #                                  manager, timed, and a restore (none: not), FIRST_AFTER seconds
 #                                  after the window shows (default 0)
+#   HOLD=1 ...                     the host's SDL never reads the configures of the window's first
+#                                  size change (VELMORA_HOLD_SDL_CONFIGURES), as it once missed a
+#                                  first maximise under load: only the window following the X
+#                                  server's size itself draws that size (0: not, the default)
 #   LIMIT=2 TAKE=1 ...             seconds from a request to the right picture, and to the window
 #                                  having the size
 #   IDLE=0.5 ...                   seconds the host may leave a size's right picture owed while it
@@ -85,14 +90,15 @@ for path in "${paths[@]}"; do
   unset VELMORA_GL_WINDOW VELMORA_SOFTWARE_WINDOW
   if [ "$path" = software ]; then export VELMORA_SOFTWARE_WINDOW=1; else export VELMORA_GL_WINDOW=$path; fi
   rm -rf "$work/data"
-  "$VELMORA" --window "${game[@]}" --data "$work/data" --backend-seed "$work/none.plist" --seconds 3600 \
+  VELMORA_HOLD_SDL_CONFIGURES=$([ "${HOLD:-0}" = 1 ] && echo 1 || echo 0) \
+    "$VELMORA" --window "${game[@]}" --data "$work/data" --backend-seed "$work/none.plist" --seconds 3600 \
     > "$work/host.log" 2>&1 & pids+=($!)
   host=$!
   status=0
   echo "== the $path path"
   "$RESIZES" --device 768x1024 \
     --sizes "${SIZES:-1440 1080,2880 2160,200 1300,3840 2160,1390 1390,2000 3000,667 375,1334 750,401 333}" \
-    --rounds "$rounds" --limit "${LIMIT:-2}" --take "${TAKE:-1}" --scaled "${SCALED:-0.1}" --idle "${IDLE:-0.5}" --drag "${DRAG:-600 800,1200 900}" --maximise "${MAXIMISE:-1}" \
+    --rounds "$rounds" --limit "${LIMIT:-2}" --take "${TAKE:-1}" --scaled "${SCALED:-0.1}" --idle "${IDLE:-0.5}" --drag "${DRAG-600 800,1200 900}" --maximise "${MAXIMISE:-1}" \
     --first "${FIRST:-maximise}" --first-after "${FIRST_AFTER:-0}" --reference "$0 --reference" --references "$work/references" \
     --host "$host" --waits "$server $manager" || status=$?
   if ! kill -0 "$host" 2> /dev/null; then

@@ -136,6 +136,7 @@ struct RunLoop::Impl {
 
     std::vector<std::pair<HookId, std::shared_ptr<std::function<void()>>>> hooks;
     HookId nextHook = 1;
+    std::function<bool()> turnYield;
 
     mutable std::mutex mutex;  // guards incoming, stopRequested and wakeHandler
     std::condition_variable wake;
@@ -296,6 +297,7 @@ void RunLoop::reset() {
     }
     auto hooks = std::move(impl_->hooks);
     impl_->hooks.clear();
+    impl_->turnYield = nullptr;
     virtual_ = false;
     impl_->virtualNow = 0;
     impl_->virtualStart = 0;
@@ -496,6 +498,10 @@ void RunLoop::setWakeHandler(std::function<void()> handler) {
         handler ? std::make_shared<const std::function<void()>>(std::move(handler)) : nullptr;
 }
 
+void RunLoop::setTurnYield(std::function<bool()> yield) {
+    impl_->turnYield = std::move(yield);
+}
+
 void RunLoop::nextTurn(std::function<void()> block) {
     impl_->drainIncoming(now());  // keep FIFO order with blocks queued earlier
     Impl::Entry e;
@@ -573,6 +579,8 @@ bool RunLoop::runOnce() {
             e.action();
         }
         // node (target, argument, captures) is released here, after the action ran.
+        if (!virtual_ && impl_->turnYield && impl_->turnYield())
+            break;
     }
     auto hooks = impl_->hooks;
     for (auto& [id, hook] : hooks) {

@@ -147,6 +147,12 @@ class RunLoop {
     HookId addEndOfTurnHook(std::function<void()> hook);
     void removeEndOfTurnHook(HookId id);
 
+    // Main thread, real clock: asked after each item of a turn; true ends the turn there, what is
+    // left due running on the next turn in the same order (a window given a new size draws its
+    // frame before the rest of a long turn, such as the work a launch put off). Null: none. Not
+    // asked under a virtual clock, whose turns stay whole.
+    void setTurnYield(std::function<bool()> yield);
+
     // ---- Running -----------------------------------------------------------------------------
     // One turn at the current time; answers whether anything ran.
     bool runOnce();

@@ -101,7 +101,8 @@ if(TARGET platform_ui_sdl)
     # The window resized from outside under a window manager, judged against the headless host's
     # pictures (scripts/check-window-resizes.sh); its short form on the three paths on a 3840x2160
     # screen, sharing the headless host's references: the launch's first size change a maximise
-    # (and a restore), three sizes (1440x1080, 2880x2160 and one of another shape), a drag and
+    # (and a restore) that SDL's connection never hears of (HOLD: SDL once missed it under load,
+    # and only the window following the X server's size draws it), three sizes (1440x1080, 2880x2160 and one of another shape), a drag and
     # uncoverings. Its limits are kept on the wall clock less what the load took from the host,
     # the X server and the window manager (so the load does not move its verdict): the right
     # picture's allows for the sanitised host; the first scaled frame's, the X server's own, and
@@ -119,7 +120,7 @@ if(TARGET platform_ui_sdl)
       add_test(NAME board_window_resizes
                COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check-window-resizes.sh copy,swap,software 1)
       set_tests_properties(board_window_resizes PROPERTIES
-        ENVIRONMENT "VELMORA=$<TARGET_FILE:velmora>;RESIZES=$<TARGET_FILE:board_window_resizes>;SIZES=1440 1080,2880 2160,667 375;LIMIT=6;TAKE=1;SCALED=0.1;MAXIMISE=0;ALSOFT_DRIVERS=null;ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS_NO_LEAKS};VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
+        ENVIRONMENT "VELMORA=$<TARGET_FILE:velmora>;RESIZES=$<TARGET_FILE:board_window_resizes>;SIZES=1440 1080,2880 2160,667 375;HOLD=1;LIMIT=6;TAKE=1;SCALED=0.1;MAXIMISE=0;ALSOFT_DRIVERS=null;ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS_NO_LEAKS};VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
         TIMEOUT 600 RESOURCE_LOCK velmora_window_xvfb)
     endif()
     # The host against its X server (tests/board/window_server.sh): the server killed under it, idle

@@ -57,11 +57,14 @@
 //                   waited for a processor meanwhile (LimitClock): --limit less the host's waits
 //                   too, --take, --scaled and an uncovering's repaint (the X server's and window
 //                   manager's work at the host's word) only theirs. A host that sleeps is late; a
-//                   loaded machine's verdict is a quiet one's. Without --host, on the wall clock.
+//                   loaded machine's verdict is a quiet one's. Without --host, on the wall clock. The
+//                   host is stopped while the checker makes a picture of its own (a reference, one
+//                   fitted to a size), whose seconds the limits leave out.
 // Exit status: 0 no fault, 1 faults (each printed), 2 no display, no window or no reference.
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
 #include <dirent.h>
+#include <signal.h>
 #include <sys/ipc.h>
 #include <sys/resource.h>
 #include <sys/shm.h>
@@ -341,13 +344,17 @@ struct Look {
 
 // Reads rectangles of a window through shared memory (MIT-SHM) where the server offers it: a
 // look at a whole window then costs a few milliseconds instead of tens, so the window is seen
-// often enough to time what it shows. Falls back to XGetImage.
+// often enough to time what it shows. One segment of the screen's size serves every size (a
+// rectangle read is within the screen), its pages written once through by the server at the
+// start: a segment made anew for each size would have the X server fault in a new one at a new
+// size's first look (a quarter of a second at the screen's size where a page costs it 30 µs),
+// holding up the host it judges. Falls back to XGetImage.
 class Reader {
   public:
     explicit Reader(Display* display) : display_(display) {
         int major = 0, minor = 0;
         Bool pixmaps = False;
-        shm_ = XShmQueryVersion(display, &major, &minor, &pixmaps);
+        shm_ = XShmQueryVersion(display, &major, &minor, &pixmaps) && attach();
     }
     ~Reader() { release(); }
     Reader(const Reader&) = delete;
@@ -375,26 +382,18 @@ class Reader {
     }
 
   private:
-    // An image of w x h words in a shared segment, made again when the size changes; false where
-    // the server's words are not 32-bit RGB ones.
-    bool prepare(int w, int h) {
-        if (image_ && image_->width == w && image_->height == h)
-            return true;
-        release();
+    // The segment, of the screen's words, attached and written through once by the server (a read
+    // of the whole root window); false where the server's words are not 32-bit RGB ones.
+    bool attach() {
         const int screen = DefaultScreen(display_);
         Visual* visual = DefaultVisual(display_, screen);
         if (DefaultDepth(display_, screen) != 24 || visual->red_mask != 0xFF0000 ||
             visual->green_mask != 0xFF00 || visual->blue_mask != 0xFF)
             return false;
-        image_ = XShmCreateImage(display_, visual, 24, ZPixmap, nullptr, &segment_, static_cast<unsigned>(w),
-                                 static_cast<unsigned>(h));
-        if (!image_ || image_->bits_per_pixel != 32) {
-            release();
-            return false;
-        }
-        segment_.shmid =
-            shmget(IPC_PRIVATE, static_cast<size_t>(image_->bytes_per_line) * h, IPC_CREAT | 0600);
-        segment_.shmaddr = image_->data =
+        screenW_ = DisplayWidth(display_, screen);
+        screenH_ = DisplayHeight(display_, screen);
+        segment_.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(screenW_) * screenH_ * 4, IPC_CREAT | 0600);
+        segment_.shmaddr =
             segment_.shmid >= 0 ? static_cast<char*>(shmat(segment_.shmid, nullptr, 0)) : nullptr;
         segment_.readOnly = False;
         if (!segment_.shmaddr || segment_.shmaddr == reinterpret_cast<char*>(-1) ||
@@ -406,20 +405,49 @@ class Reader {
         // Removed now, so the segment goes with the last process attached to it.
         shmctl(segment_.shmid, IPC_RMID, nullptr);
         attached_ = true;
+        if (!prepare(screenW_, screenH_)) {
+            release();
+            return false;
+        }
+        auto* previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        XShmGetImage(display_, DefaultRootWindow(display_), image_, 0, 0, AllPlanes);
+        XSync(display_, False);
+        XSetErrorHandler(previous);
         return true;
     }
+    // An image of w x h words over the segment; false where it is larger than the screen or not
+    // of 32-bit words.
+    bool prepare(int w, int h) {
+        if (image_ && image_->width == w && image_->height == h)
+            return true;
+        forgetImage();
+        if (w > screenW_ || h > screenH_)
+            return false;
+        const int screen = DefaultScreen(display_);
+        image_ = XShmCreateImage(display_, DefaultVisual(display_, screen), 24, ZPixmap, segment_.shmaddr,
+                                 &segment_, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        if (!image_ || image_->bits_per_pixel != 32 ||
+            static_cast<size_t>(image_->bytes_per_line) * h > static_cast<size_t>(screenW_) * screenH_ * 4) {
+            forgetImage();
+            return false;
+        }
+        return true;
+    }
+    void forgetImage() {
+        if (image_) {
+            image_->data = nullptr;  // the segment's
+            XDestroyImage(image_);
+        }
+        image_ = nullptr;
+    }
     void release() {
+        forgetImage();
         if (attached_)
             XShmDetach(display_, &segment_);
         if (segment_.shmaddr && segment_.shmaddr != reinterpret_cast<char*>(-1))
             shmdt(segment_.shmaddr);
         if (segment_.shmid >= 0 && !attached_)
             shmctl(segment_.shmid, IPC_RMID, nullptr);
-        if (image_) {
-            image_->data = nullptr;
-            XDestroyImage(image_);
-        }
-        image_ = nullptr;
         segment_ = XShmSegmentInfo{};
         segment_.shmid = -1;
         attached_ = false;
@@ -427,6 +455,7 @@ class Reader {
 
     Display* display_;
     bool shm_ = false;
+    int screenW_ = 0, screenH_ = 0;
     XImage* image_ = nullptr;
     XShmSegmentInfo segment_{0, -1, nullptr, False};
     bool attached_ = false;
@@ -462,6 +491,11 @@ class LimitClock {
         }
     }
     bool hostGiven() const { return host_ != 0; }
+    // Stops the host (true) or lets it go on (false), where one is given.
+    void pauseHost(bool stop) const {
+        if (host_)
+            kill(host_, stop ? SIGSTOP : SIGCONT);
+    }
     void setHost(pid_t pid) {
         host_ = pid;
         pids_.push_back(pid);
@@ -750,14 +784,28 @@ struct Judge {
     std::vector<std::string> faults;
     double making = 0;  // seconds spent making references, which the times leave out
 
+    // What `make` answers, made with the host stopped (SIGSTOP, with --host) and its seconds
+    // counted in `making`: the times leave them out, and the host does nothing meanwhile, so a
+    // picture it draws then is not timed early. Another process makes a reference, at the load's
+    // priority and with memory of its own, which would slow the host down.
+    template <class Make>
+    auto paused(Make make) {
+        const double began = now();
+        limitClock.pauseHost(true);
+        auto made = make();
+        limitClock.pauseHost(false);
+        making += now() - began;
+        return made;
+    }
+
     const Reference* referenceFor(Size window) {
         auto found = references.find(window);
         if (found != references.end())
             return &found->second;
-        const double began = now();
-        auto made = placedReference(options.reference, table, window,
-                                    options.references.empty() ? work : options.references);
-        making += now() - began;
+        auto made = paused([&] {
+            return placedReference(options.reference, table, window,
+                                   options.references.empty() ? work : options.references);
+        });
         if (!made)
             return nullptr;
         Blocks blocks = blocksOf(*made, 8);
@@ -778,10 +826,13 @@ struct Judge {
             auto key = std::pair(*lastRight, l.size);
             auto fitted = scaled.find(key);
             if (fitted == scaled.end())
-                fitted = scaled
-                             .emplace(key, blocksOf(scaledToFit(references.at(*lastRight).picture, l.size),
-                                                    kScaledBlock))
-                             .first;
+                fitted =
+                    scaled
+                        .emplace(key, paused([&] {
+                                     return blocksOf(scaledToFit(references.at(*lastRight).picture, l.size),
+                                                     kScaledBlock);
+                                 }))
+                        .first;
             const Differing s = compare(coarser(shown, l.shown.w, l.shown.h), fitted->second, l.x, l.y, l.w,
                                         l.h, l.covered, kScaledTolerance);
             if (s.blocks <= kScaledShareAllowed * s.of)
@@ -1021,6 +1072,8 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
         std::printf(", %d wrong looks", wrongLooks);
     if (early > 0)
         std::printf(", %d before the first scaled frame", early);
+    if (limitClock.hostGiven())
+        std::printf(", the host's CPU %.2f s", limitClock.busy());
     std::printf(", %d looks\n", looks);
     std::fflush(stdout);
     const std::string at = label + " " + sizeName(size);

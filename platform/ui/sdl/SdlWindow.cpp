@@ -27,6 +27,7 @@
 #include "platform/ui/TouchScript.h"
 #include "platform/ui/sdl/EventPump.h"
 #include "platform/ui/sdl/WindowPresenter.h"
+#include "platform/ui/sdl/X11HeldConfigures.h"
 #include "platform/ui/sdl/X11Lost.h"
 #include "platform/ui/sdl/X11Map.h"
 #include "platform/ui/sdl/X11Resize.h"
@@ -158,9 +159,16 @@ struct SdlWindow::Impl {
         sensorSubsystem = false;
         sensorTried = false;
     }
+    // The window system has the window at a size no frame was drawn for yet (as the watch saw it).
+    bool sizeOwed() const {
+        int w = 0, h = 0;
+        return !hidden && watch && watch->configuredSize(w, h) && (w != drawnW || h != drawnH);
+    }
     ~Impl() {
         if (wakeEvent)
             RunLoop::main().setWakeHandler(nullptr);
+        if (watch)
+            RunLoop::main().setTurnYield(nullptr);
         closeSensor();
         // Off the screen before anything it shows goes: its last frame stays up until the window
         // is gone, never a black or cleared window while the GL context, the image or the scaled
@@ -240,6 +248,10 @@ std::unique_ptr<SdlWindow> SdlWindow::open(std::shared_ptr<View> root, Size poin
     impl.watch = X11ResizeWatch::start(impl.window);
     if (!impl.watch)
         keepContentsOnServer(impl.window);
+    // A size the window system gives while a long turn of the run loop runs (the work the launch
+    // put off until its first frame, a quarter of a second) is drawn before the rest of that turn.
+    else
+        RunLoop::main().setTurnYield([&impl] { return impl.sizeOwed(); });
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
         impl.frameInterval = 1.0 / mode.refresh_rate;
@@ -345,6 +357,7 @@ void SdlWindow::followWindowSystemSize() {
         return;
     logLine("window", "SDL kept %dx%d for a window the X server has at %dx%d: told the server's", sdlW, sdlH,
             w, h);
+    releaseSdlConfigures();
     if (tellSdlTheSize(impl.window, w, h))
         SDL_PumpEvents();
 }
@@ -620,6 +633,8 @@ void SdlWindow::present() {
         if (!mappedWithFrame)
             SDL_ShowWindow(impl.window);
         impl.hidden = false;
+        // A check may hold what SDL reads of the sizes to come (off otherwise).
+        holdSdlConfiguresIfAsked(impl.window, viewW, viewH);
     }
     // The map waits until the window is shown, its background (the frame) painted: a path whose
     // send would only put that same picture again has nothing left to send. A shown window's frame

@@ -299,6 +299,40 @@ TEST(RunLoopRealClock, RunForWaitsForRealTimers) {
 
 namespace {
 
+// A yield ends a turn after the item that brought it about (the end-of-turn hooks run); the rest of
+// what was due runs on the next turns in its order, before what the items queued meanwhile. A
+// virtual clock's turns stay whole.
+TEST(RunLoopRealClock, AYieldEndsTheTurnAfterAnItemAndTheRestKeepsItsOrder) {
+    for (bool virtualClock : {false, true}) {
+        SCOPED_TRACE(virtualClock ? "virtual clock" : "real clock");
+        RunLoop loop;
+        if (virtualClock)
+            loop.useVirtualClock();
+        std::vector<std::string> log;
+        bool owed = false;
+        loop.addEndOfTurnHook([&] { log.push_back("end"); });
+        loop.setTurnYield([&] { return owed; });
+        loop.nextTurn([&] {
+            log.push_back("a");
+            owed = true;
+            loop.nextTurn([&] { log.push_back("queued by a"); });
+        });
+        loop.nextTurn([&] { log.push_back("b"); });
+        loop.nextTurn([&] {
+            log.push_back("c");
+            owed = false;
+        });
+        loop.nextTurn([&] { log.push_back("d"); });
+        while (loop.pendingCount() > 0)
+            loop.runOnce();
+        const std::vector<std::string> expected =
+            virtualClock ? std::vector<std::string>{"a", "b", "c", "d", "end", "queued by a", "end"}
+                         : std::vector<std::string>{"a", "end", "b", "end", "c", "d", "queued by a", "end"};
+        EXPECT_EQ(log, expected);
+        loop.setTurnYield(nullptr);
+    }
+}
+
 TEST(RunLoopRealClock, RunWakesForDispatchesAndReturnsWhenStoppedFromAnotherThread) {
     RunLoop loop;
     // The 10 s timer only bounds a broken loop, so these fail rather than hang.
