@@ -124,9 +124,13 @@ if(TARGET platform_ui_sdl)
     endif()
     # The host against its X server (tests/board/window_server.sh): the server killed under it, idle
     # and while it lays out a size, on the three paths, ends it cleanly, saved; SIGTERM before the
-    # window opens and while it is idle is a quit; and what a large resize
-    # costs the server, as a ratio to a window that puts its whole image at every size (CPU times,
-    # measured in turn on the same server, so the load shifts both alike).
+    # window opens and while it is idle is a quit; and what a resize to the screen's size costs the
+    # server on the three paths, as a ratio to a window that keeps one shared-memory image at the
+    # screen's size and puts its whole picture through it at every size (CPU times, measured in
+    # turn on the same server, so the load shifts both alike). The cost is the server's, whatever
+    # the host's build: where the optimised build's run follows, it runs there alone
+    # (VELMORA_REPEAT_RUNS); the sanitised host's resizes are run by the lost rows and the
+    # window's own tests.
     add_executable(board_window_server ${CMAKE_CURRENT_LIST_DIR}/window_server.cpp)
     target_compile_options(board_window_server PRIVATE ${VELMORA_WARNINGS} -O2 -fno-sanitize=all)
     target_include_directories(board_window_server PRIVATE ${PROJECT_SOURCE_DIR})
@@ -136,10 +140,14 @@ if(TARGET platform_ui_sdl)
           "VELMORA=$<TARGET_FILE:velmora>;TOOL=$<TARGET_FILE:board_window_server>;ALSOFT_DRIVERS=null;ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS_NO_LEAKS};VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}")
       add_test(NAME board_window_server_lost COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window_server.sh lost)
       add_test(NAME board_window_server_signal COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window_server.sh signal)
-      add_test(NAME board_window_server_cost
-               COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window_server.sh cost --sizes "3840 2160" --rounds 3 --ratio 1.3)
-      set_tests_properties(board_window_server_lost board_window_server_signal board_window_server_cost PROPERTIES
+      set_tests_properties(board_window_server_lost board_window_server_signal PROPERTIES
         ENVIRONMENT "${VELMORA_WINDOW_SERVER_ENV}" TIMEOUT 300 RESOURCE_LOCK velmora_window_xvfb)
+      if(VELMORA_REPEAT_RUNS)
+        add_test(NAME board_window_server_cost
+                 COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window_server.sh cost --sizes "3840 2160" --rounds 3 --ratio 2)
+        set_tests_properties(board_window_server_cost PROPERTIES
+          ENVIRONMENT "${VELMORA_WINDOW_SERVER_ENV}" TIMEOUT 300 RESOURCE_LOCK velmora_window_xvfb)
+      endif()
     endif()
   endif()
   # The enlarged window's main menu against the headless host's on a screen of that size.

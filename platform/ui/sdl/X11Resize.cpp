@@ -12,10 +12,13 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WorkSplit.h"
 #include "platform/ui/sdl/X11Lost.h"
+#include "platform/ui/sdl/X11Shared.h"
 
 namespace platform {
 
@@ -111,12 +114,20 @@ struct X11ResizeWatch::Shared {
     // Taken only while the taker's server grab holds (so never while the server is waited for).
     std::mutex lock;
     // The last whole frame, on the server (made by the main thread's connection), and its size, in
-    // the top left corner of a pixmap of the largest frame's size so far (pixmapW x pixmapH): a size
-    // seen before costs the server no new pixmap to fault in.
+    // the top left corner of a pixmap made once at the screen's size (pixmapW x pixmapH; larger only
+    // for a window the screen does not hold): no size costs the server a new pixmap. Where the
+    // server shares memory with us the pixmap's pixels are a segment of ours (`kept`, rows of
+    // pixmapW words): a frame whose pixels are in our memory is kept by copying them here, which
+    // costs the server nothing.
     Pixmap frame = 0;
     GC gc = nullptr;
     int frameW = 0, frameH = 0;
     int pixmapW = 0, pixmapH = 0;
+    int screenW = 0, screenH = 0;
+    XShmSegmentInfo kept{};
+    uint32_t* keptRow(int y) const {
+        return reinterpret_cast<uint32_t*>(kept.shmaddr) + static_cast<size_t>(y) * pixmapW;
+    }
     // The size of the frame the window shows unscaled; 0 x 0 when it shows a scaled one.
     int shownW = 0, shownH = 0;
     int wake[2] = {-1, -1};
@@ -189,10 +200,20 @@ struct X11ResizeWatch::Shared {
             return true;
         if (frame)
             x.freePixmap(main, frame);
-        pixmapW = std::max(pixmapW, w);
-        pixmapH = std::max(pixmapH, h);
-        frame = x.createPixmap(main, window, static_cast<unsigned>(pixmapW), static_cast<unsigned>(pixmapH),
-                               static_cast<unsigned>(depth));
+        frame = 0;
+        detachSharedSegment(main, kept);
+        pixmapW = std::max({pixmapW, screenW, w});
+        pixmapH = std::max({pixmapH, screenH, h});
+        // The server draws into it too (a frame it copies from the window).
+        if (x11SharesMemory(main) &&
+            attachSharedSegment(main, static_cast<size_t>(pixmapW) * pixmapH * 4, true, kept)) {
+            frame = createSharedPixmap(main, window, kept, pixmapW, pixmapH, depth);
+            if (!frame)
+                detachSharedSegment(main, kept);
+        }
+        if (!frame)
+            frame = x.createPixmap(main, window, static_cast<unsigned>(pixmapW), static_cast<unsigned>(pixmapH),
+                                   static_cast<unsigned>(depth));
         if (!gc && frame) {
             // No exposure events for the copies: nothing of the window is ever left to repaint.
             XGCValues values{};
@@ -201,10 +222,34 @@ struct X11ResizeWatch::Shared {
         }
         return true;
     }
+    // Rectangles of `pixels` (rows `pitch` bytes apart, the frame's own pixels) copied into the kept
+    // frame's memory, a large one in bands of rows on several threads. The server must not be using
+    // the kept frame meanwhile: the caller holds the grab, taken with a round trip.
+    void copyKept(const uint8_t* pixels, int pitch, const std::vector<PixelRect>& rects) {
+        for (const PixelRect& r : rects) {
+            const int bands = static_cast<int>(std::min<long long>(
+                workSplitThreads(), static_cast<long long>(r.width) * r.height / (1 << 18)));
+            splitWork(r.height, std::max(bands, 1), [&](int begin, int end) {
+                for (int y = r.y + begin; y < r.y + end; ++y)
+                    std::memcpy(keptRow(y) + r.x, pixels + static_cast<size_t>(y) * pitch + static_cast<size_t>(r.x) * 4,
+                                static_cast<size_t>(r.width) * 4);
+            });
+        }
+    }
     // The frame's last column and row repeated once beside it in a larger pixmap, so the zoom's
     // nearest pixels at its edges never come from an older frame's.
     void padEdges() {
         const Calls& x = calls();
+        if (kept.shmaddr) {
+            // In our memory, once the server is done with its requests (a round trip since).
+            if (frameW < pixmapW)
+                for (int y = 0; y < frameH; ++y)
+                    keptRow(y)[frameW] = keptRow(y)[frameW - 1];
+            if (frameH < pixmapH)
+                std::memcpy(keptRow(frameH), keptRow(frameH - 1),
+                            static_cast<size_t>(std::min(frameW + 1, pixmapW)) * 4);
+            return;
+        }
         if (frameW < pixmapW)
             x.copyArea(main, frame, frame, gc, frameW - 1, 0, 1, static_cast<unsigned>(frameH), frameW, 0);
         if (frameH < pixmapH)
@@ -231,6 +276,10 @@ std::unique_ptr<X11ResizeWatch> X11ResizeWatch::start(SDL_Window* window) {
         return nullptr;
     s.mainVisual = attributes.visual;
     s.depth = attributes.depth;
+    if (attributes.screen) {
+        s.screenW = WidthOfScreen(attributes.screen);
+        s.screenH = HeightOfScreen(attributes.screen);
+    }
     s.own = x.openDisplay(DisplayString(s.main));
     XWindowAttributes own{};
     if (!s.own || !x.getWindowAttributes(s.own, s.window, &own) || pipe(s.wake) != 0) {
@@ -272,6 +321,7 @@ X11ResizeWatch::~X11ResizeWatch() {
     x.closeDisplay(s.own);
     if (s.frame)
         x.freePixmap(s.main, s.frame);
+    detachSharedSegment(s.main, s.kept);
     if (s.gc)
         x.freeGC(s.main, s.gc);
     x.flush(s.main);
@@ -300,32 +350,38 @@ void X11ResizeWatch::watch() {
         // The events read together: a size change comes with the exposures it makes.
         bool configured = false, resized = false, firstMap = false;
         std::vector<PixelRect> exposed;
-        while (x.pending(s.own) > 0) {
-            XEvent e;
-            x.nextEvent(s.own, &e);
-            if (e.type == ConfigureNotify && e.xconfigure.window == s.window) {
-                configured = true;
-                resized = resized || e.xconfigure.width != lastW || e.xconfigure.height != lastH;
-                lastW = e.xconfigure.width;
-                lastH = e.xconfigure.height;
-                configured_ = static_cast<uint64_t>(lastW) << 32 | static_cast<uint32_t>(lastH);
-                ++configures_;
-            } else if (e.type == Expose && e.xexpose.window == s.window) {
-                exposed.push_back({e.xexpose.x, e.xexpose.y, e.xexpose.width, e.xexpose.height});
-            } else if (e.type == VisibilityNotify && e.xvisibility.window == s.window) {
-                obscured = e.xvisibility.state != VisibilityUnobscured;
-                lost = lost || obscured;
-            } else if (e.type == UnmapNotify && e.xunmap.window == s.window) {
-                lost = true;
-            } else if (e.type == MapNotify && e.xmap.window == s.window) {
-                // The first map shows the frame it was mapped with; a later one (restored from
-                // minimised) shows nothing of the window until it is repainted.
-                firstMap = !mapped;
-                mapped = true;
+        // Reads what has come; false once the window is gone.
+        auto read = [&] {
+            while (x.pending(s.own) > 0) {
+                XEvent e;
+                x.nextEvent(s.own, &e);
+                if (e.type == ConfigureNotify && e.xconfigure.window == s.window) {
+                    configured = true;
+                    resized = resized || e.xconfigure.width != lastW || e.xconfigure.height != lastH;
+                    lastW = e.xconfigure.width;
+                    lastH = e.xconfigure.height;
+                    configured_ = static_cast<uint64_t>(lastW) << 32 | static_cast<uint32_t>(lastH);
+                    ++configures_;
+                } else if (e.type == Expose && e.xexpose.window == s.window) {
+                    exposed.push_back({e.xexpose.x, e.xexpose.y, e.xexpose.width, e.xexpose.height});
+                } else if (e.type == VisibilityNotify && e.xvisibility.window == s.window) {
+                    obscured = e.xvisibility.state != VisibilityUnobscured;
+                    lost = lost || obscured;
+                } else if (e.type == UnmapNotify && e.xunmap.window == s.window) {
+                    lost = true;
+                } else if (e.type == MapNotify && e.xmap.window == s.window) {
+                    // The first map shows the frame it was mapped with; a later one (restored from
+                    // minimised) shows nothing of the window until it is repainted.
+                    firstMap = !mapped;
+                    mapped = true;
+                }
+                if (e.type == DestroyNotify && e.xdestroywindow.window == s.window)
+                    return false;
             }
-            if (e.type == DestroyNotify && e.xdestroywindow.window == s.window)
-                return;
-        }
+            return true;
+        };
+        if (!read())
+            return;
         if (firstMap)
             exposed.clear();
         if (!configured && exposed.empty()) {
@@ -335,6 +391,15 @@ void X11ResizeWatch::watch() {
         int w = 0, h = 0;
         bool uncovered = false, newSize = false;
         s.grab(s.own, w, h);
+        // Every event the server made before the grab has come with its answer: the exposures a
+        // size change makes, often read apart from its configure, are painted with it, not again.
+        const bool gone = !read();
+        if (firstMap)
+            exposed.clear();
+        if (gone) {
+            s.ungrab(s.own);
+            return;
+        }
         {
             std::lock_guard<std::mutex> held(s.lock);
             if (w >= 1 && h >= 1 && (w != s.shownW || h != s.shownH)) {
@@ -379,7 +444,7 @@ bool X11ResizeWatch::takeUncovered() {
 }
 
 bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects,
-                          const std::function<bool()>& send, bool* sent) {
+                          const std::function<bool()>& send, bool* sent, const Pixels* pixels) {
     Shared& s = *shared_;
     const Calls& x = calls();
     int serverW = 0, serverH = 0;
@@ -389,9 +454,13 @@ bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects,
     {
         std::lock_guard<std::mutex> held(s.lock);
         if (sized && *sent) {
-            // The window shows this frame: what it sent is kept (all of it in a new pixmap).
+            // The window shows this frame: what it sent is kept (all of it at a new size).
             const bool whole = s.frameOf(w, h) || !rects;
-            if (s.frame && s.gc) {
+            if (s.frame && s.gc && pixels && pixels->data && s.kept.shmaddr) {
+                // From our memory into the kept frame's: the server copies nothing.
+                s.copyKept(pixels->data, pixels->pitch, whole ? std::vector<PixelRect>{{0, 0, w, h}} : *rects);
+                s.padEdges();
+            } else if (s.frame && s.gc) {
                 if (whole) {
                     x.copyArea(s.main, s.window, s.frame, s.gc, 0, 0, static_cast<unsigned>(w),
                                static_cast<unsigned>(h), 0, 0);
@@ -428,9 +497,17 @@ void X11ResizeWatch::keep(const std::vector<uint32_t>& words, int w, int h) {
     {
         std::lock_guard<std::mutex> held(s.lock);
         s.frameOf(w, h);
+        const bool copied = s.frame && s.gc && s.kept.shmaddr;
+        if (copied) {
+            // Into the kept frame's memory: nothing through the server's socket.
+            s.copyKept(reinterpret_cast<const uint8_t*>(words.data()), w * 4, {{0, 0, w, h}});
+            s.padEdges();
+            s.shownW = w;
+            s.shownH = h;
+        }
         // XPutImage only reads the words (opaque or not: the copy is shown through a visual of
         // depth 24, or scaled by RENDER with the window's format).
-        XImage* image = s.frame && s.gc
+        XImage* image = s.frame && s.gc && !copied
                             ? x.createImage(s.main, s.mainVisual, static_cast<unsigned>(s.depth), ZPixmap, 0,
                                             reinterpret_cast<char*>(const_cast<uint32_t*>(words.data())),
                                             static_cast<unsigned>(w), static_cast<unsigned>(h), 32, w * 4)
