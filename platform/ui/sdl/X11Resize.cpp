@@ -113,18 +113,21 @@ struct X11ResizeWatch::Shared {
     int depth = 24;
     // Taken only while the taker's server grab holds (so never while the server is waited for).
     std::mutex lock;
-    // The last whole frame, on the server (made by the main thread's connection), and its size, in
-    // the top left corner of a pixmap made once at the screen's size (pixmapW x pixmapH; larger only
-    // for a window the screen does not hold): no size costs the server a new pixmap. Where the
-    // server shares memory with us the pixmap's pixels are a segment of ours (`kept`, rows of
-    // pixmapW words): a frame whose pixels are in our memory is kept by copying them here, which
-    // costs the server nothing.
+    // The last whole frame, on the server (made by the main thread's connection), and its size.
+    // Where the server shares memory with us (`shares`), the pixmap is one of the frame's size
+    // whose pixels are a segment of ours (`kept`, attached once at the screen's size, rows packed
+    // at the frame's width): a frame whose pixels are in our memory is kept by copying them there,
+    // which costs the server nothing. Elsewhere it is the top left corner of a pixmap of the
+    // server's made once at the screen's size (or the frame's, where larger): no size costs the
+    // server a new pixmap. pixmapW x pixmapH: the pixmap's size.
     Pixmap frame = 0;
     GC gc = nullptr;
     int frameW = 0, frameH = 0;
     int pixmapW = 0, pixmapH = 0;
     int screenW = 0, screenH = 0;
+    bool shares = false;
     XShmSegmentInfo kept{};
+    size_t keptBytes = 0;
     uint32_t* keptRow(int y) const {
         return reinterpret_cast<uint32_t*>(kept.shmaddr) + static_cast<size_t>(y) * pixmapW;
     }
@@ -196,24 +199,42 @@ struct X11ResizeWatch::Shared {
             return false;
         frameW = w;
         frameH = h;
-        if (frame && w <= pixmapW && h <= pixmapH)
-            return true;
-        if (frame)
-            x.freePixmap(main, frame);
-        frame = 0;
-        detachSharedSegment(main, kept);
-        pixmapW = std::max({pixmapW, screenW, w});
-        pixmapH = std::max({pixmapH, screenH, h});
-        // The server draws into it too (a frame it copies from the window).
-        if (x11SharesMemory(main) &&
-            attachSharedSegment(main, static_cast<size_t>(pixmapW) * pixmapH * 4, true, kept)) {
-            frame = createSharedPixmap(main, window, kept, pixmapW, pixmapH, depth);
-            if (!frame)
+        if (shares) {
+            // A pixmap of the frame's size over the kept segment: made anew at each size, it costs
+            // the server no memory (the segment is attached once, at the screen's size).
+            if (frame)
+                x.freePixmap(main, frame);
+            frame = 0;
+            const size_t bytes = static_cast<size_t>(w) * h * 4;
+            if (bytes > keptBytes) {
                 detachSharedSegment(main, kept);
+                keptBytes = std::max(bytes, static_cast<size_t>(screenW) * screenH * 4);
+                // The server draws into it too (a frame it copies from the window).
+                if (!attachSharedSegment(main, keptBytes, true, kept))
+                    keptBytes = 0;
+            }
+            if (keptBytes)
+                frame = createSharedPixmap(main, window, kept, w, h, depth);
+            pixmapW = w;
+            pixmapH = h;
+            if (!frame) {
+                // Not to be had: a pixmap of the server's own from now on.
+                detachSharedSegment(main, kept);
+                keptBytes = 0;
+                shares = false;
+                pixmapW = pixmapH = 0;
+            }
         }
-        if (!frame)
+        if (!shares) {
+            if (frame && w <= pixmapW && h <= pixmapH)
+                return true;
+            if (frame)
+                x.freePixmap(main, frame);
+            pixmapW = std::max({pixmapW, screenW, w});
+            pixmapH = std::max({pixmapH, screenH, h});
             frame = x.createPixmap(main, window, static_cast<unsigned>(pixmapW), static_cast<unsigned>(pixmapH),
                                    static_cast<unsigned>(depth));
+        }
         if (!gc && frame) {
             // No exposure events for the copies: nothing of the window is ever left to repaint.
             XGCValues values{};
@@ -237,11 +258,11 @@ struct X11ResizeWatch::Shared {
         }
     }
     // The frame's last column and row repeated once beside it in a larger pixmap, so the zoom's
-    // nearest pixels at its edges never come from an older frame's.
-    void padEdges() {
+    // nearest pixels at its edges never come from an older frame's: in our memory where the frame
+    // was copied there (`copied`), else by the server after its copy.
+    void padEdges(bool copied = false) {
         const Calls& x = calls();
-        if (kept.shmaddr) {
-            // In our memory, once the server is done with its requests (a round trip since).
+        if (copied && kept.shmaddr) {
             if (frameW < pixmapW)
                 for (int y = 0; y < frameH; ++y)
                     keptRow(y)[frameW] = keptRow(y)[frameW - 1];
@@ -280,6 +301,7 @@ std::unique_ptr<X11ResizeWatch> X11ResizeWatch::start(SDL_Window* window) {
         s.screenW = WidthOfScreen(attributes.screen);
         s.screenH = HeightOfScreen(attributes.screen);
     }
+    s.shares = x11SharesMemory(s.main);
     s.own = x.openDisplay(DisplayString(s.main));
     XWindowAttributes own{};
     if (!s.own || !x.getWindowAttributes(s.own, s.window, &own) || pipe(s.wake) != 0) {
@@ -459,7 +481,7 @@ bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects,
             if (s.frame && s.gc && pixels && pixels->data && s.kept.shmaddr) {
                 // From our memory into the kept frame's: the server copies nothing.
                 s.copyKept(pixels->data, pixels->pitch, whole ? std::vector<PixelRect>{{0, 0, w, h}} : *rects);
-                s.padEdges();
+                s.padEdges(true);
             } else if (s.frame && s.gc) {
                 if (whole) {
                     x.copyArea(s.main, s.window, s.frame, s.gc, 0, 0, static_cast<unsigned>(w),
@@ -501,7 +523,7 @@ void X11ResizeWatch::keep(const std::vector<uint32_t>& words, int w, int h) {
         if (copied) {
             // Into the kept frame's memory: nothing through the server's socket.
             s.copyKept(reinterpret_cast<const uint8_t*>(words.data()), w * 4, {{0, 0, w, h}});
-            s.padEdges();
+            s.padEdges(true);
             s.shownW = w;
             s.shownH = h;
         }
