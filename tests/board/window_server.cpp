@@ -186,7 +186,8 @@ class ImageWindow {
             XEvent e;
             XNextEvent(display_, &e);
         }
-        const int w = std::min(attributes.width, image_->width), h = std::min(attributes.height, image_->height);
+        const int w = std::min(attributes.width, image_->width),
+                  h = std::min(attributes.height, image_->height);
         // A picture of its own at each size: bands of colour.
         auto* words = reinterpret_cast<uint32_t*>(image_->data);
         for (int y = 0; y < h; ++y)

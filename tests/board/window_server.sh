@@ -13,7 +13,8 @@
 #                                  one line that says the game and statistics were saved (and
 #                                  nothing of Xlib's), the game in its saved data, and no crash
 # Environment: VELMORA (the host), TOOL (window_server), SCREEN (3840x2160), PATHS (the cost's
-# paths, "copy swap software"), RUNS (the lost runs, PATH:idle|resizing with spaces between).
+# paths, "copy swap software"), RATIO_<path> (that path's limit, in place of ARGS' --ratio), RUNS
+# (the lost runs, PATH:idle|resizing with spaces between).
 set -uo pipefail
 job=$1
 shift
@@ -72,7 +73,8 @@ case $job in
     failed=0
     for path in ${PATHS:-copy swap software}; do
       start_host "$path"
-      "$TOOL" cost "$server" "$host" "$@" --name "the $path path"
+      limit=RATIO_$path
+      "$TOOL" cost "$server" "$host" "$@" ${!limit:+--ratio "${!limit}"} --name "the $path path"
       status=$?
       [ $status -eq 2 ] && cat "$work/host.log" >&2
       [ $status -gt $failed ] && failed=$status

@@ -510,7 +510,8 @@ class SwapPresenter final : public GlWindowPresenter {
 
 class CopyPresenter final : public GlWindowPresenter {
   public:
-    CopyPresenter(SDL_Window* window, SDL_GLContext gl, GlPresenter drawer, EGLDisplay display, WindowImage image)
+    CopyPresenter(SDL_Window* window, SDL_GLContext gl, GlPresenter drawer, EGLDisplay display,
+                  WindowImage image)
         : GlWindowPresenter(window, gl, std::move(drawer), display), image_(std::move(image)) {}
     Path path() const override { return Path::Copy; }
     void pixelSize(int& width, int& height) override { imageSize(image_, width, height); }
@@ -711,8 +712,8 @@ PresentedWindow openGlWindow(const std::string& title, int width, int height) {
                     "presenting through OpenGL ES drawn off-screen, only the changed rectangles "
                     "copied to the window, which costs less here (%s)",
                     why.c_str());
-            opened.presenter =
-                std::make_unique<CopyPresenter>(opened.window, gl, std::move(drawer), display, std::move(*image));
+            opened.presenter = std::make_unique<CopyPresenter>(opened.window, gl, std::move(drawer), display,
+                                                               std::move(*image));
         } else {
             drawer.destroy();
         }

@@ -172,8 +172,9 @@ class X11WindowImage {
         // Larger than the screen (a window system that gave more): a segment of that size.
         if (bytes > bytes_ && !(detach(), attach(bytes)))
             return nullptr;
-        image_ = calls().shmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, segment_.shmaddr,
-                                        &segment_, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        image_ = calls().shmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap,
+                                        segment_.shmaddr, &segment_, static_cast<unsigned>(w),
+                                        static_cast<unsigned>(h));
         if (!image_ || image_->bits_per_pixel != 32 || image_->bytes_per_line != w * 4) {
             release();
             return nullptr;
@@ -190,7 +191,8 @@ class X11WindowImage {
         const Calls& x = calls();
         for (const PixelRect& r : rects) {
             const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
-            const int x1 = std::min(r.x + r.width, image_->width), y1 = std::min(r.y + r.height, image_->height);
+            const int x1 = std::min(r.x + r.width, image_->width),
+                      y1 = std::min(r.y + r.height, image_->height);
             if (x1 > x0 && y1 > y0)
                 x.shmPutImage(display_, window_, gc_, image_, x0, y0, x0, y0, static_cast<unsigned>(x1 - x0),
                               static_cast<unsigned>(y1 - y0), False);

@@ -232,8 +232,8 @@ struct X11ResizeWatch::Shared {
                 x.freePixmap(main, frame);
             pixmapW = std::max({pixmapW, screenW, w});
             pixmapH = std::max({pixmapH, screenH, h});
-            frame = x.createPixmap(main, window, static_cast<unsigned>(pixmapW), static_cast<unsigned>(pixmapH),
-                                   static_cast<unsigned>(depth));
+            frame = x.createPixmap(main, window, static_cast<unsigned>(pixmapW),
+                                   static_cast<unsigned>(pixmapH), static_cast<unsigned>(depth));
         }
         if (!gc && frame) {
             // No exposure events for the copies: nothing of the window is ever left to repaint.
@@ -252,25 +252,17 @@ struct X11ResizeWatch::Shared {
                 workSplitThreads(), static_cast<long long>(r.width) * r.height / (1 << 18)));
             splitWork(r.height, std::max(bands, 1), [&](int begin, int end) {
                 for (int y = r.y + begin; y < r.y + end; ++y)
-                    std::memcpy(keptRow(y) + r.x, pixels + static_cast<size_t>(y) * pitch + static_cast<size_t>(r.x) * 4,
+                    std::memcpy(keptRow(y) + r.x,
+                                pixels + static_cast<size_t>(y) * pitch + static_cast<size_t>(r.x) * 4,
                                 static_cast<size_t>(r.width) * 4);
             });
         }
     }
     // The frame's last column and row repeated once beside it in a larger pixmap, so the zoom's
-    // nearest pixels at its edges never come from an older frame's: in our memory where the frame
-    // was copied there (`copied`), else by the server after its copy.
-    void padEdges(bool copied = false) {
+    // nearest pixels at its edges never come from an older frame's (a pixmap of the frame's size
+    // needs none: RENDER repeats its edges).
+    void padEdges() {
         const Calls& x = calls();
-        if (copied && kept.shmaddr) {
-            if (frameW < pixmapW)
-                for (int y = 0; y < frameH; ++y)
-                    keptRow(y)[frameW] = keptRow(y)[frameW - 1];
-            if (frameH < pixmapH)
-                std::memcpy(keptRow(frameH), keptRow(frameH - 1),
-                            static_cast<size_t>(std::min(frameW + 1, pixmapW)) * 4);
-            return;
-        }
         if (frameW < pixmapW)
             x.copyArea(main, frame, frame, gc, frameW - 1, 0, 1, static_cast<unsigned>(frameH), frameW, 0);
         if (frameH < pixmapH)
@@ -478,10 +470,10 @@ bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects,
         if (sized && *sent) {
             // The window shows this frame: what it sent is kept (all of it at a new size).
             const bool whole = s.frameOf(w, h) || !rects;
-            if (s.frame && s.gc && pixels && pixels->data && s.kept.shmaddr) {
+            if (s.frame && s.gc && pixels && pixels->data && s.shares) {
                 // From our memory into the kept frame's: the server copies nothing.
-                s.copyKept(pixels->data, pixels->pitch, whole ? std::vector<PixelRect>{{0, 0, w, h}} : *rects);
-                s.padEdges(true);
+                s.copyKept(pixels->data, pixels->pitch,
+                           whole ? std::vector<PixelRect>{{0, 0, w, h}} : *rects);
             } else if (s.frame && s.gc) {
                 if (whole) {
                     x.copyArea(s.main, s.window, s.frame, s.gc, 0, 0, static_cast<unsigned>(w),
@@ -519,11 +511,10 @@ void X11ResizeWatch::keep(const std::vector<uint32_t>& words, int w, int h) {
     {
         std::lock_guard<std::mutex> held(s.lock);
         s.frameOf(w, h);
-        const bool copied = s.frame && s.gc && s.kept.shmaddr;
+        const bool copied = s.frame && s.gc && s.shares;
         if (copied) {
             // Into the kept frame's memory: nothing through the server's socket.
             s.copyKept(reinterpret_cast<const uint8_t*>(words.data()), w * 4, {{0, 0, w, h}});
-            s.padEdges(true);
             s.shownW = w;
             s.shownH = h;
         }
