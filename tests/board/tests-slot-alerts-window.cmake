@@ -127,10 +127,14 @@ if(TARGET platform_ui_sdl)
     # window opens and while it is idle is a quit; and what a resize to the screen's size costs the
     # server on the three paths, as a ratio to a window that keeps one shared-memory image at the
     # screen's size and puts its whole picture through it at every size (CPU times, measured in
-    # turn on the same server, so the load shifts both alike). The cost is the server's, whatever
-    # the host's build: where the optimised build's run follows, it runs there alone
-    # (VELMORA_REPEAT_RUNS); the sanitised host's resizes are run by the lost rows and the
-    # window's own tests.
+    # turn on the same server, so the load shifts both alike). The host pays one more pass over the
+    # window than that window, the last frame scaled at once (2.0-2.4 times its cost on the copy and
+    # software paths): the limit, 2.75, fails a host that makes a new image or pixmap at a size
+    # (6-8 times) or scales twice for one size. The swap path hands the server every frame through
+    # the connection (Mesa's software rasteriser on X11 has no shared memory; 4.4-7.3 times): its
+    # limit, 9, holds only its gross faults. The cost is the server's, whatever the host's build:
+    # where the optimised build's run follows, it runs there alone (VELMORA_REPEAT_RUNS); the
+    # sanitised host's resizes are run by the lost rows and the window's own tests.
     add_executable(board_window_server ${CMAKE_CURRENT_LIST_DIR}/window_server.cpp)
     target_compile_options(board_window_server PRIVATE ${VELMORA_WARNINGS} -O2 -fno-sanitize=all)
     target_include_directories(board_window_server PRIVATE ${PROJECT_SOURCE_DIR})
@@ -144,9 +148,9 @@ if(TARGET platform_ui_sdl)
         ENVIRONMENT "${VELMORA_WINDOW_SERVER_ENV}" TIMEOUT 300 RESOURCE_LOCK velmora_window_xvfb)
       if(VELMORA_REPEAT_RUNS)
         add_test(NAME board_window_server_cost
-                 COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window_server.sh cost --sizes "3840 2160" --rounds 3 --ratio 2)
+                 COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window_server.sh cost --sizes "3840 2160" --rounds 3 --ratio 2.75)
         set_tests_properties(board_window_server_cost PROPERTIES
-          ENVIRONMENT "${VELMORA_WINDOW_SERVER_ENV}" TIMEOUT 300 RESOURCE_LOCK velmora_window_xvfb)
+          ENVIRONMENT "${VELMORA_WINDOW_SERVER_ENV};RATIO_swap=9" TIMEOUT 300 RESOURCE_LOCK velmora_window_xvfb)
       endif()
     endif()
   endif()
