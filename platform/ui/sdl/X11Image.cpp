@@ -30,6 +30,8 @@ struct Calls {
     decltype(&XShmCreateImage) shmCreateImage = nullptr;
     decltype(&XShmPutImage) shmPutImage = nullptr;
     decltype(&XShmCreatePixmap) shmCreatePixmap = nullptr;
+    decltype(&XShmQueryVersion) shmQueryVersion = nullptr;
+    decltype(&XShmPixmapFormat) shmPixmapFormat = nullptr;
     bool ok = false;
 };
 
@@ -50,7 +52,10 @@ const Calls& calls() {
                take(xlib, x.sync, "XSync") && take(xlib, x.setErrorHandler, "XSetErrorHandler") &&
                take(xext, x.shmQuery, "XShmQueryExtension") && take(xext, x.shmAttach, "XShmAttach") &&
                take(xext, x.shmDetach, "XShmDetach") && take(xext, x.shmCreateImage, "XShmCreateImage") &&
-               take(xext, x.shmPutImage, "XShmPutImage") && take(xext, x.shmCreatePixmap, "XShmCreatePixmap");
+               take(xext, x.shmPutImage, "XShmPutImage") &&
+               take(xext, x.shmCreatePixmap, "XShmCreatePixmap") &&
+               take(xext, x.shmQueryVersion, "XShmQueryVersion") &&
+               take(xext, x.shmPixmapFormat, "XShmPixmapFormat");
         return x;
     }();
     return loaded;
@@ -70,6 +75,13 @@ bool x11SharesMemory(Display* display) {
     const char* name = display ? DisplayString(display) : nullptr;
     return x.ok && name && (std::strncmp(name, ":", 1) == 0 || std::strncmp(name, "unix:", 5) == 0) &&
            x.shmQuery(display);
+}
+
+bool x11SharesPixmaps(Display* display) {
+    int major = 0, minor = 0;
+    Bool pixmaps = False;
+    return x11SharesMemory(display) && calls().shmQueryVersion(display, &major, &minor, &pixmaps) &&
+           pixmaps && calls().shmPixmapFormat(display) == ZPixmap;
 }
 
 bool attachSharedSegment(Display* display, size_t bytes, bool serverWrites, XShmSegmentInfo& segment) {

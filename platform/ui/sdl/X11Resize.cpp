@@ -293,7 +293,7 @@ std::unique_ptr<X11ResizeWatch> X11ResizeWatch::start(SDL_Window* window) {
         s.screenW = WidthOfScreen(attributes.screen);
         s.screenH = HeightOfScreen(attributes.screen);
     }
-    s.shares = x11SharesMemory(s.main);
+    s.shares = x11SharesPixmaps(s.main);
     s.own = x.openDisplay(DisplayString(s.main));
     XWindowAttributes own{};
     if (!s.own || !x.getWindowAttributes(s.own, s.window, &own) || pipe(s.wake) != 0) {

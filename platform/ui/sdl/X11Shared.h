@@ -13,6 +13,8 @@ namespace platform {
 
 // Whether `display` is a server on this machine with MIT-SHM (only it can map our memory).
 bool x11SharesMemory(Display* display);
+// The same, and the server makes pixmaps of our segments (of 32-bit words, as images are).
+bool x11SharesPixmaps(Display* display);
 // Attaches a new segment of `bytes` to the server (`serverWrites`: the server may draw into it);
 // false, with nothing left behind, where it cannot. The segment goes when both sides detach it,
 // however the process ends.
