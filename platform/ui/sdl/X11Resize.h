@@ -10,7 +10,9 @@
 // frame for the size meanwhile. Frames are sent while no other client can change the window's size (a server
 // grab held for the send): a frame drawn at a size the window no longer has is covered again by the scaled
 // copy before anyone sees it, never left as the corner of a stale frame. Xlib and the RENDER library are
-// taken from the process (SDL's X11 driver loaded them), not linked.
+// taken from the process (SDL's X11 driver loaded them), not linked. Where the server allows, the kept
+// frame's pixels are shared memory of ours (X11Shared.h), filled from the frame's own pixels: keeping
+// a frame then costs the server nothing.
 
 #include <SDL.h>
 
