@@ -129,6 +129,23 @@ Pixmap createSharedPixmap(Display* display, Drawable drawable, XShmSegmentInfo& 
                                    static_cast<unsigned>(h), static_cast<unsigned>(depth));
 }
 
+bool putSharedImage(Display* display, Drawable drawable, GC gc, Visual* visual, int depth,
+                    XShmSegmentInfo& segment, const uint32_t* pixels, int w, int h, int x, int y) {
+    const Calls& c = calls();
+    XImage* image = c.shmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap,
+                                     reinterpret_cast<char*>(const_cast<uint32_t*>(pixels)), &segment,
+                                     static_cast<unsigned>(w), static_cast<unsigned>(h));
+    if (!image)
+        return false;
+    const bool packed = image->bits_per_pixel == 32 && image->bytes_per_line == w * 4;
+    if (packed)
+        c.shmPutImage(display, drawable, gc, image, 0, 0, x, y, static_cast<unsigned>(w),
+                      static_cast<unsigned>(h), False);
+    image->data = nullptr;  // the segment's
+    XDestroyImage(image);
+    return packed;
+}
+
 class X11WindowImage {
   public:
     // Null where the window is not an X11 one on a server of this machine with MIT-SHM and a

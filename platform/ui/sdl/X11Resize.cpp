@@ -131,6 +131,10 @@ struct X11ResizeWatch::Shared {
     uint32_t* keptRow(int y) const {
         return reinterpret_cast<uint32_t*>(kept.shmaddr) + static_cast<size_t>(y) * pixmapW;
     }
+    // The second half of the kept segment: the last frame zoomed to a new size, put from there.
+    uint32_t* zoomPixels() const {
+        return shares && keptBytes ? reinterpret_cast<uint32_t*>(kept.shmaddr + keptBytes / 2) : nullptr;
+    }
     // The size of the frame the window shows unscaled; 0 x 0 when it shows a scaled one.
     int shownW = 0, shownH = 0;
     int wake[2] = {-1, -1};
@@ -147,7 +151,7 @@ struct X11ResizeWatch::Shared {
     }
     // The last frame scaled to fit w x h between black bars, painted by the server into the whole
     // window in one composite (under the caller's grab, with the lock held). False without a frame.
-    bool paintScaled(Display* display, Visual* visual, int w, int h) const {
+    bool paintScaled(Display* display, Visual* visual, GC copies, int w, int h) const {
         const Calls& x = calls();
         XRenderPictFormat* format = x.findVisualFormat(display, visual);
         if (!frame || frameW < 1 || frameH < 1 || w < 1 || h < 1 || !format)
@@ -156,6 +160,41 @@ struct X11ResizeWatch::Shared {
         const int sw = std::max(1, static_cast<int>(std::lround(frameW * k))),
                   sh = std::max(1, static_cast<int>(std::lround(frameH * k)));
         const int ox = (w - sw) / 2, oy = (h - sh) / 2;
+        const XRenderColor black{0, 0, 0, 0xFFFF};
+        if (uint32_t* out = zoomPixels();
+            out && copies && static_cast<size_t>(sw) * sh * 4 <= keptBytes / 2) {
+            // The frame is in our memory: zoomed here (nearest pixels) and put, which costs the
+            // server a copy rather than a zoom.
+            std::vector<int> column(static_cast<size_t>(sw));
+            for (int i = 0; i < sw; ++i)
+                column[static_cast<size_t>(i)] =
+                    std::min(frameW - 1, static_cast<int>((i + 0.5) * frameW / sw));
+            int last = -1;
+            for (int y = 0; y < sh; ++y) {
+                const int row = std::min(frameH - 1, static_cast<int>((y + 0.5) * frameH / sh));
+                uint32_t* line = out + static_cast<size_t>(y) * sw;
+                if (row == last) {
+                    std::memcpy(line, line - sw, static_cast<size_t>(sw) * 4);
+                    continue;
+                }
+                const uint32_t* in = keptRow(row);
+                for (int i = 0; i < sw; ++i)
+                    line[i] = in[column[static_cast<size_t>(i)]];
+                last = row;
+            }
+            if (putSharedImage(display, window, copies, visual, depth, const_cast<XShmSegmentInfo&>(kept),
+                               out, sw, sh, ox, oy)) {
+                const Picture to = x.createPicture(display, window, format, 0, nullptr);
+                for (const PixelRect& bar :
+                     {PixelRect{0, 0, w, oy}, PixelRect{0, oy + sh, w, h - oy - sh}, PixelRect{0, oy, ox, sh},
+                      PixelRect{ox + sw, oy, w - ox - sw, sh}})
+                    if (bar.width > 0 && bar.height > 0)
+                        x.fillRectangle(display, PictOpSrc, to, &black, bar.x, bar.y,
+                                        static_cast<unsigned>(bar.width), static_cast<unsigned>(bar.height));
+                x.freePicture(display, to);
+                return true;
+            }
+        }
         // The edges repeat outward: no border of another colour at the picture's edge.
         XRenderPictureAttributes pad{};
         pad.repeat = RepeatPad;
@@ -169,7 +208,6 @@ struct X11ResizeWatch::Shared {
         // (single-threaded, the frame's own requests waiting behind it) zooms a large window so in a
         // few milliseconds where a filtered zoom costs tens.
         x.setFilter(display, from, FilterNearest, nullptr, 0);
-        const XRenderColor black{0, 0, 0, 0xFFFF};
         for (const PixelRect& bar : {PixelRect{0, 0, w, oy}, PixelRect{0, oy + sh, w, h - oy - sh},
                                      PixelRect{0, oy, ox, sh}, PixelRect{ox + sw, oy, w - ox - sw, sh}})
             if (bar.width > 0 && bar.height > 0)
@@ -206,9 +244,9 @@ struct X11ResizeWatch::Shared {
                 x.freePixmap(main, frame);
             frame = 0;
             const size_t bytes = static_cast<size_t>(w) * h * 4;
-            if (bytes > keptBytes) {
+            if (bytes > keptBytes / 2) {
                 detachSharedSegment(main, kept);
-                keptBytes = std::max(bytes, static_cast<size_t>(screenW) * screenH * 4);
+                keptBytes = 2 * std::max(bytes, static_cast<size_t>(screenW) * screenH * 4);
                 // The server draws into it too (a frame it copies from the window).
                 if (!attachSharedSegment(main, keptBytes, true, kept))
                     keptBytes = 0;
@@ -418,7 +456,7 @@ void X11ResizeWatch::watch() {
             std::lock_guard<std::mutex> held(s.lock);
             if (w >= 1 && h >= 1 && (w != s.shownW || h != s.shownH)) {
                 // A new size, or an exposure while the window shows a scaled frame.
-                if (s.paintScaled(s.own, s.ownVisual, w, h)) {
+                if (s.paintScaled(s.own, s.ownVisual, s.ownGc(), w, h)) {
                     s.shownW = s.shownH = 0;
                     ++scaled_;
                 }
@@ -492,7 +530,7 @@ bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects,
         } else if (serverW >= 1 && serverH >= 1) {
             // Drawn for a size the window no longer has, or not shown as drawn (a swap of a buffer
             // of another size): what it put is covered before anyone sees it.
-            if (s.paintScaled(s.main, s.mainVisual, serverW, serverH))
+            if (s.paintScaled(s.main, s.mainVisual, s.gc, serverW, serverH))
                 ++scaled_;
             s.shownW = s.shownH = 0;
         }

@@ -8,6 +8,7 @@
 #include <X11/extensions/XShm.h>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace platform {
 
@@ -25,5 +26,9 @@ void detachSharedSegment(Display* display, XShmSegmentInfo& segment);
 // made.
 Pixmap createSharedPixmap(Display* display, Drawable drawable, XShmSegmentInfo& segment, int w, int h,
                           int depth);
+
+// Puts `pixels` (w x h words, rows packed, inside the segment) to (x, y) of `drawable`.
+bool putSharedImage(Display* display, Drawable drawable, GC gc, Visual* visual, int depth,
+                    XShmSegmentInfo& segment, const uint32_t* pixels, int w, int h, int x, int y);
 
 }  // namespace platform
