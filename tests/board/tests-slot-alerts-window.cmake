@@ -127,10 +127,10 @@ if(TARGET platform_ui_sdl)
     # window opens and while it is idle is a quit; and what a resize to the screen's size costs the
     # server on the three paths, as a ratio to a window that keeps one shared-memory image at the
     # screen's size and puts its whole picture through it at every size (CPU times, measured in
-    # turn on the same server, so the load shifts both alike). The host pays one more pass over the
-    # window than that window, the last frame scaled at once (2.0-2.4 times its cost on the copy and
-    # software paths): the limit, 2.75, fails a host that makes a new image or pixmap at a size
-    # (6-8 times) or scales twice for one size. The swap path hands the server every frame through
+    # turn on the same server, so the load shifts both alike). The host pays one more copy of the
+    # window than that window, the last frame scaled at once (1.5-2.0 times its cost on the copy and
+    # software paths, up to 2.4 in a run): the limit, 2.75, fails a host that makes a new image or
+    # pixmap at a size (5-8 times). The swap path hands the server every frame through
     # the connection (Mesa's software rasteriser on X11 has no shared memory; 4.4-7.3 times): its
     # limit, 9, holds only its gross faults. The cost is the server's, whatever the host's build:
     # where the optimised build's run follows, it runs there alone (VELMORA_REPEAT_RUNS); the
