@@ -149,8 +149,10 @@ struct X11ResizeWatch::Shared {
         calls().ungrabServer(display);
         calls().flush(display);
     }
-    // The last frame scaled to fit w x h between black bars, painted by the server into the whole
-    // window in one composite (under the caller's grab, with the lock held). False without a frame.
+    // The last frame scaled to fit w x h between black bars, painted into the whole window (under
+    // the caller's grab, with the lock held): zoomed in our memory and copied by the server where
+    // the kept frame is ours, else zoomed by the server (RENDER) in one composite. `copies`: a GC of
+    // `display` for the window. False without a frame.
     bool paintScaled(Display* display, Visual* visual, GC copies, int w, int h) const {
         const Calls& x = calls();
         XRenderPictFormat* format = x.findVisualFormat(display, visual);
@@ -169,19 +171,24 @@ struct X11ResizeWatch::Shared {
             for (int i = 0; i < sw; ++i)
                 column[static_cast<size_t>(i)] =
                     std::min(frameW - 1, static_cast<int>((i + 0.5) * frameW / sw));
-            int last = -1;
-            for (int y = 0; y < sh; ++y) {
-                const int row = std::min(frameH - 1, static_cast<int>((y + 0.5) * frameH / sh));
-                uint32_t* line = out + static_cast<size_t>(y) * sw;
-                if (row == last) {
-                    std::memcpy(line, line - sw, static_cast<size_t>(sw) * 4);
-                    continue;
+            // In bands of rows on several threads: the server is held meanwhile (the caller's grab).
+            const int bands = static_cast<int>(
+                std::min<long long>(workSplitThreads(), static_cast<long long>(sw) * sh / (1 << 18)));
+            splitWork(sh, std::max(bands, 1), [&](int begin, int end) {
+                int last = -1;
+                for (int y = begin; y < end; ++y) {
+                    const int row = std::min(frameH - 1, static_cast<int>((y + 0.5) * frameH / sh));
+                    uint32_t* line = out + static_cast<size_t>(y) * sw;
+                    if (row == last) {
+                        std::memcpy(line, line - sw, static_cast<size_t>(sw) * 4);
+                        continue;
+                    }
+                    const uint32_t* in = keptRow(row);
+                    for (int i = 0; i < sw; ++i)
+                        line[i] = in[column[static_cast<size_t>(i)]];
+                    last = row;
                 }
-                const uint32_t* in = keptRow(row);
-                for (int i = 0; i < sw; ++i)
-                    line[i] = in[column[static_cast<size_t>(i)]];
-                last = row;
-            }
+            });
             if (putSharedImage(display, window, copies, visual, depth, const_cast<XShmSegmentInfo&>(kept),
                                out, sw, sh, ox, oy)) {
                 const Picture to = x.createPicture(display, window, format, 0, nullptr);
