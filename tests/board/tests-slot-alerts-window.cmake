@@ -125,9 +125,17 @@ if(TARGET platform_ui_sdl)
     endif()
     # The host against its X server (tests/board/window_server.sh): the server killed under it, idle
     # and while it lays out a size, on the three paths, ends it cleanly, saved; SIGTERM before the
-    # window opens and while it is idle is a quit; and what a large resize
-    # costs the server, as a ratio to a window that puts its whole image at every size (CPU times,
-    # measured in turn on the same server, so the load shifts both alike).
+    # window opens and while it is idle is a quit; and what a resize to the screen's size costs the
+    # server on the three paths, as a ratio to a window that keeps one shared-memory image at the
+    # screen's size and puts its whole picture through it at every size (CPU times, measured in
+    # turn on the same server, so the load shifts both alike). The host pays one more copy of the
+    # window than that window, the last frame scaled at once (1.5-2.0 times its cost on the copy and
+    # software paths, up to 2.4 in a run): the limit, 2.75, fails a host that makes a new image or
+    # pixmap at a size (5-8 times). The swap path hands the server every frame through
+    # the connection (Mesa's software rasteriser on X11 has no shared memory; 4.4-7.3 times): its
+    # limit, 9, holds only its gross faults. The cost is the server's, whatever the host's build:
+    # where the optimised build's run follows, it runs there alone (VELMORA_REPEAT_RUNS); the
+    # sanitised host's resizes are run by the lost rows and the window's own tests.
     add_executable(board_window_server ${CMAKE_CURRENT_LIST_DIR}/window_server.cpp)
     target_compile_options(board_window_server PRIVATE ${VELMORA_WARNINGS} -O2 -fno-sanitize=all)
     target_include_directories(board_window_server PRIVATE ${PROJECT_SOURCE_DIR})
@@ -137,10 +145,14 @@ if(TARGET platform_ui_sdl)
           "VELMORA=$<TARGET_FILE:velmora>;TOOL=$<TARGET_FILE:board_window_server>;ALSOFT_DRIVERS=null;ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS_NO_LEAKS};VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}")
       add_test(NAME board_window_server_lost COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window_server.sh lost)
       add_test(NAME board_window_server_signal COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window_server.sh signal)
-      add_test(NAME board_window_server_cost
-               COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window_server.sh cost --sizes "3840 2160" --rounds 3 --ratio 1.3)
-      set_tests_properties(board_window_server_lost board_window_server_signal board_window_server_cost PROPERTIES
+      set_tests_properties(board_window_server_lost board_window_server_signal PROPERTIES
         ENVIRONMENT "${VELMORA_WINDOW_SERVER_ENV}" TIMEOUT 300 RESOURCE_LOCK velmora_window_xvfb)
+      if(VELMORA_REPEAT_RUNS)
+        add_test(NAME board_window_server_cost
+                 COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window_server.sh cost --sizes "3840 2160" --rounds 3 --ratio 2.75)
+        set_tests_properties(board_window_server_cost PROPERTIES
+          ENVIRONMENT "${VELMORA_WINDOW_SERVER_ENV};RATIO_swap=9" TIMEOUT 300 RESOURCE_LOCK velmora_window_xvfb)
+      endif()
     endif()
   endif()
   # The enlarged window's main menu against the headless host's on a screen of that size.

@@ -1,12 +1,13 @@
 // What the desktop window costs the X server, and what becomes of the host when the server goes,
 // driven from outside on the host's X server (no window manager: a window takes a size at once).
 //
-//   window_server cost SERVER_PID HOST_PID [--sizes "W H,..."] [--rounds N] [--ratio R]
-//     Resizes the host's window and a window of this program's own that puts its whole image through
-//     shared memory at every size (what a plain program pays for a size), in turn, to each size and
-//     back to the first, and adds up the X server's CPU from each request until the server and the
-//     host are still again. The first round shows each size once to both and is not counted (a size
-//     first seen costs the server its allocations). Prints both sums at each size and their ratio;
+//   window_server cost SERVER_PID HOST_PID [--sizes "W H,..."] [--rounds N] [--ratio R] [--name NAME]
+//     Resizes the host's window and a window of this program's own that keeps one shared-memory
+//     image at the screen's size and puts its whole picture through it at every size (what a plain
+//     program pays for a size), in turn, to each size and back to the first, and adds up the X
+//     server's CPU from each request until the server and the host are still again. The first round
+//     shows each size once to both and is not counted (the server faults in what it first touches).
+//     Prints both sums at each size and their ratio, each line headed by NAME (the host's path);
 //     exit status 1 when the host's exceeds R times the image window's at any size (default 2).
 //   window_server kill SERVER_PID HOST_PID idle|resizing MARK
 //     Kills the X server (SIGKILL) once the host's window shows and is still, or just after asking
@@ -117,8 +118,11 @@ bool sizedAs(Display* display, Window window, int w, int h) {
            attributes.height == h;
 }
 
-// A window that puts its whole image through shared memory at every size it is given, on its
-// own connection: what a plain program pays the server for a size.
+// A window that keeps one shared-memory image at the screen's size, attached once, and puts its
+// whole picture at every size it is given through it, on its own connection: what a plain program
+// that draws its window on the processor pays the server for a size. Like the host's window it has
+// no background (the server paints nothing of it by itself), and it lies below the host's window:
+// neither's resize makes the other draw again.
 class ImageWindow {
   public:
     explicit ImageWindow(const char* name) : display_(XOpenDisplay(nullptr)) {
@@ -128,24 +132,53 @@ class ImageWindow {
         window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0, 1024, 768, 0, 0, 0);
         XStoreName(display_, window_, name);
         XSelectInput(display_, window_, StructureNotifyMask | ExposureMask);
+        XSetWindowBackgroundPixmap(display_, window_, None);
         XMapWindow(display_, window_);
+        XLowerWindow(display_, window_);
         gc_ = XCreateGC(display_, window_, 0, nullptr);
+        const auto screenW = static_cast<unsigned>(DisplayWidth(display_, screen)),
+                   screenH = static_cast<unsigned>(DisplayHeight(display_, screen));
+        image_ = XShmCreateImage(display_, DefaultVisual(display_, screen),
+                                 static_cast<unsigned>(DefaultDepth(display_, screen)), ZPixmap, nullptr,
+                                 &segment_, screenW, screenH);
+        if (!image_)
+            return;
+        segment_.shmid =
+            shmget(IPC_PRIVATE, static_cast<size_t>(image_->bytes_per_line) * screenH, IPC_CREAT | 0600);
+        void* at = segment_.shmid >= 0 ? shmat(segment_.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+        if (at == reinterpret_cast<void*>(-1))
+            return;
+        segment_.shmaddr = image_->data = static_cast<char*>(at);
+        segment_.readOnly = False;
+        XShmAttach(display_, &segment_);
         XSync(display_, False);
+        shmctl(segment_.shmid, IPC_RMID, nullptr);
+        attached_ = true;
         ok_ = true;
     }
     ~ImageWindow() {
-        release();
+        if (attached_) {
+            XShmDetach(display_, &segment_);
+            XSync(display_, False);
+            shmdt(segment_.shmaddr);
+        }
+        if (image_) {
+            image_->data = nullptr;
+            XDestroyImage(image_);
+        }
         if (display_)
             XCloseDisplay(display_);
     }
     bool ok() const { return ok_; }
-    // Resized to w x h, and its image put at that size once the server says it has it.
-    void resize(int w, int h) {
-        XResizeWindow(display_, window_, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    // Moved to (x, y) and resized to w x h, and its image put at that size once the server says it
+    // has it.
+    void place(int x, int y, int w, int h) {
+        XMoveResizeWindow(display_, window_, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
         XSync(display_, False);
         draw();
     }
-    // Answers what the server asks (exposures, sizes) until it is quiet.
+    // Answers what the server asks (exposures, sizes) until it is quiet: the whole window's picture
+    // drawn into the kept image and put.
     void draw() {
         XWindowAttributes attributes{};
         XGetWindowAttributes(display_, window_, &attributes);
@@ -153,21 +186,8 @@ class ImageWindow {
             XEvent e;
             XNextEvent(display_, &e);
         }
-        const int w = attributes.width, h = attributes.height;
-        if (!image_ || image_->width != w || image_->height != h) {
-            release();
-            image_ = XShmCreateImage(display_, DefaultVisual(display_, DefaultScreen(display_)),
-                                     static_cast<unsigned>(DefaultDepth(display_, DefaultScreen(display_))),
-                                     ZPixmap, nullptr, &segment_, static_cast<unsigned>(w),
-                                     static_cast<unsigned>(h));
-            segment_.shmid =
-                shmget(IPC_PRIVATE, static_cast<size_t>(image_->bytes_per_line) * h, IPC_CREAT | 0600);
-            segment_.shmaddr = image_->data = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
-            segment_.readOnly = False;
-            XShmAttach(display_, &segment_);
-            XSync(display_, False);
-            shmctl(segment_.shmid, IPC_RMID, nullptr);
-        }
+        const int w = std::min(attributes.width, image_->width),
+                  h = std::min(attributes.height, image_->height);
         // A picture of its own at each size: bands of colour.
         auto* words = reinterpret_cast<uint32_t*>(image_->data);
         for (int y = 0; y < h; ++y)
@@ -179,21 +199,12 @@ class ImageWindow {
     }
 
   private:
-    void release() {
-        if (!image_)
-            return;
-        XShmDetach(display_, &segment_);
-        XSync(display_, False);
-        shmdt(segment_.shmaddr);
-        image_->data = nullptr;
-        XDestroyImage(image_);
-        image_ = nullptr;
-    }
     Display* display_;
     Window window_ = 0;
     GC gc_ = nullptr;
     XImage* image_ = nullptr;
     XShmSegmentInfo segment_{};
+    bool attached_ = false;
     bool ok_ = false;
 };
 
@@ -216,14 +227,17 @@ int cost(pid_t server, pid_t host, int argc, char** argv) {
     std::vector<Size> sizes = parseSizes("2880 2160");
     int rounds = 3;
     double ratio = 2;
+    std::string name = "the host";
     for (int i = 0; i + 1 < argc; i += 2) {
-        const std::string name = argv[i];
-        if (name == "--sizes")
+        const std::string option = argv[i];
+        if (option == "--sizes")
             sizes = parseSizes(argv[i + 1]);
-        else if (name == "--rounds")
+        else if (option == "--rounds")
             rounds = std::max(1, std::atoi(argv[i + 1]));
-        else if (name == "--ratio")
+        else if (option == "--ratio")
             ratio = std::atof(argv[i + 1]);
+        else if (option == "--name")
+            name = argv[i + 1];
     }
     Display* display = XOpenDisplay(nullptr);
     if (!display)
@@ -237,16 +251,21 @@ int cost(pid_t server, pid_t host, int argc, char** argv) {
     XWindowAttributes first{};
     XGetWindowAttributes(display, window, &first);
     const Size home{first.width, first.height};
-    image.resize(home.w, home.h);
+    // The host's window in the top left corner, the image window beside it: each grows from the
+    // top left corner, and at their first size neither covers the other.
+    XMoveWindow(display, window, 0, 0);
+    XSync(display, False);
+    image.place(home.w + 16, 0, home.w, home.h);
     untilStill({server, host}, 0.5, 60);
     // Seconds of the server's CPU from the request until it and the host are still again.
     auto measure = [&](bool ofHost, Size to) {
         const double before = cpuSeconds(server);
+        const bool back = to.w == home.w && to.h == home.h;
         if (ofHost) {
             XResizeWindow(display, window, static_cast<unsigned>(to.w), static_cast<unsigned>(to.h));
             XSync(display, False);
         } else {
-            image.resize(to.w, to.h);
+            image.place(back ? home.w + 16 : 0, 0, to.w, to.h);
         }
         for (int i = 0; i < 500 && !sizedAs(display, window, ofHost ? to.w : home.w, ofHost ? to.h : home.h);
              ++i)
@@ -269,19 +288,19 @@ int cost(pid_t server, pid_t host, int argc, char** argv) {
             imageSum += i1 + i2;
             hostSum += h1 + h2;
             std::printf(
-                "%dx%d round %d: the X server's CPU for the host's resize %.1f ms and back %.1f ms, "
+                "%s, %dx%d round %d: the X server's CPU for the host's resize %.1f ms and back %.1f ms, "
                 "the image window's %.1f and %.1f ms\n",
-                size.w, size.h, round, h1 * 1e3, h2 * 1e3, i1 * 1e3, i2 * 1e3);
+                name.c_str(), size.w, size.h, round, h1 * 1e3, h2 * 1e3, i1 * 1e3, i2 * 1e3);
         }
         const double measured = hostSum / std::max(imageSum, 1e-3);
         std::printf(
-            "%dx%d: the X server's CPU per resize and back, host %.1f ms, image window %.1f ms: %.2fx\n",
-            size.w, size.h, hostSum * 1e3 / rounds, imageSum * 1e3 / rounds, measured);
+            "%s, %dx%d: the X server's CPU per resize and back, host %.1f ms, image window %.1f ms: %.2fx\n",
+            name.c_str(), size.w, size.h, hostSum * 1e3 / rounds, imageSum * 1e3 / rounds, measured);
         if (measured > ratio) {
             std::printf(
-                "fault: at %dx%d the host's resize costs the X server %.2f times the image window's "
-                "(more than %.2f)\n",
-                size.w, size.h, measured, ratio);
+                "fault: %s, at %dx%d the host's resize costs the X server %.2f times the image "
+                "window's (more than %.2f)\n",
+                name.c_str(), size.w, size.h, measured, ratio);
             failed = true;
         }
     }
@@ -380,7 +399,8 @@ int main(int argc, char** argv) {
     if (argc < 4) {
         std::fprintf(
             stderr,
-            "usage: window_server cost SERVER_PID HOST_PID [--sizes \"W H,...\"] [--rounds N] [--ratio R]\n"
+            "usage: window_server cost SERVER_PID HOST_PID [--sizes \"W H,...\"] [--rounds N] [--ratio R] "
+            "[--name NAME]\n"
             "       window_server kill SERVER_PID HOST_PID idle|resizing MARK\n"
             "       window_server storm SERVER_PID HOST_PID quit|lost\n");
         return 2;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The window host on an Xvfb of its own (no window manager), against its X server:
 #   window_server.sh cost [ARGS]   the X server's CPU for the host's resizes against a window that
-#                                  puts its whole image at every size (window_server cost ARGS)
+#                                  keeps one shared-memory image at the screen's size and puts its
+#                                  whole picture through it at every size (window_server cost
+#                                  ARGS), on each path of PATHS in turn on one server
 #   window_server.sh signal        SIGTERM to the host before its window opens (pending as it
 #                                  starts) and while its window is idle: each a quit, as closing
 #                                  the window is (status 0, the report, the game saved), the
@@ -10,8 +12,9 @@
 #                                  a large size on each path: the host must end with status 1,
 #                                  one line that says the game and statistics were saved (and
 #                                  nothing of Xlib's), the game in its saved data, and no crash
-# Environment: VELMORA (the host), TOOL (window_server), SCREEN (3840x2160), RUNS (the lost
-# runs, PATH:idle|resizing with spaces between).
+# Environment: VELMORA (the host), TOOL (window_server), SCREEN (3840x2160), PATHS (the cost's
+# paths, "copy swap software"), RATIO_<path> (that path's limit, in place of ARGS' --ratio), RUNS
+# (the lost runs, PATH:idle|resizing with spaces between).
 set -uo pipefail
 job=$1
 shift
@@ -67,11 +70,20 @@ wait_for() {
 case $job in
   cost)
     start_server
-    start_host "${VELMORA_PATH:-copy}"
-    "$TOOL" cost "$server" "$host" "$@"
-    status=$?
-    [ $status -eq 2 ] && cat "$work/host.log" >&2
-    exit $status
+    failed=0
+    for path in ${PATHS:-copy swap software}; do
+      start_host "$path"
+      limit=RATIO_$path
+      "$TOOL" cost "$server" "$host" "$@" ${!limit:+--ratio "${!limit}"} --name "the $path path"
+      status=$?
+      [ $status -eq 2 ] && cat "$work/host.log" >&2
+      [ $status -gt $failed ] && failed=$status
+      kill "$host" 2> /dev/null
+      wait_for "$host" 20
+      [ -z "$ended" ] && kill -9 "$host" 2> /dev/null
+      host=
+    done
+    exit $failed
     ;;
   signal)
     start_server

@@ -646,13 +646,16 @@ void SdlWindow::present() {
         sent = std::vector<PixelRect>{};
     } else if (impl.watch && !mapping) {
         bool put = false;
+        X11ResizeWatch::Pixels pixels;
         owed = !impl.watch->send(
             viewW, viewH, frame.region,
             [&] {
                 sent = output.send(frame);
+                if (sent)
+                    output.sentPixels(frame, pixels.data, pixels.pitch);
                 return sent.has_value();
             },
-            &put);
+            &put, &pixels);
     } else {
         sent = output.send(frame);
     }

@@ -12,6 +12,7 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/WorkSplit.h"
 #include "platform/layers/DamageTracker.h"
+#include "platform/ui/sdl/X11Image.h"
 #include "platform/ui/sdl/X11Map.h"
 
 namespace platform {
@@ -51,17 +52,17 @@ std::vector<PixelRect> drawnRects(const WindowFrame& frame) {
     return frame.region ? *frame.region : std::vector<PixelRect>{{0, 0, frame.width, frame.height}};
 }
 
-// The size of the window's image (SDL's window surface), which SDL makes anew at the window's new
-// size after a size change; 0 x 0 without one.
-void imageSize(SDL_Window* window, int& width, int& height) {
-    SDL_Surface* image = SDL_GetWindowSurface(window);
+// The size of the window's image, which takes the window's size (SDL's) after a size change; 0 x 0
+// without one.
+void imageSize(WindowImage& window, int& width, int& height) {
+    SDL_Surface* image = window.surface();
     width = image ? image->w : 0;
     height = image ? image->h : 0;
 }
 
-// What the window's image (SDL's window surface) holds, opaque.
-Image windowImage(SDL_Window* window, double scale) {
-    SDL_Surface* image = SDL_GetWindowSurface(window);
+// What the window's image holds, opaque.
+Image windowImage(WindowImage& window, double scale) {
+    SDL_Surface* image = window.surface();
     if (!image || image->w < 1 || image->h < 1)
         return {};
     SDL_Surface* words = SDL_ConvertSurfaceFormat(image, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -79,9 +80,9 @@ Image windowImage(SDL_Window* window, double scale) {
     return shot ? *shot : Image{};
 }
 
-// The window's image (SDL's window surface) of frame.width x frame.height as XRGB words.
-bool imagePicture(SDL_Window* window, const WindowFrame& frame, std::vector<uint32_t>& words) {
-    SDL_Surface* image = SDL_GetWindowSurface(window);
+// The window's image of frame.width x frame.height as XRGB words.
+bool imagePicture(WindowImage& window, const WindowFrame& frame, std::vector<uint32_t>& words) {
+    SDL_Surface* image = window.surface();
     if (!image || image->w != frame.width || image->h != frame.height || image->format->BytesPerPixel != 4 ||
         image->format->Rmask != 0xFF0000u || image->format->Gmask != 0xFF00u || image->format->Bmask != 0xFFu)
         return false;
@@ -93,13 +94,21 @@ bool imagePicture(SDL_Window* window, const WindowFrame& frame, std::vector<uint
     return true;
 }
 
+// Where the window's image of the frame's size is XRGB words in this process's memory.
+bool imagePixels(WindowImage& window, const WindowFrame& frame, const uint8_t*& pixels, int& pitch) {
+    SDL_Surface* image = window.surface();
+    if (!image || image->w != frame.width || image->h != frame.height || image->format->BytesPerPixel != 4 ||
+        image->format->Rmask != 0xFF0000u || image->format->Gmask != 0xFF00u || image->format->Bmask != 0xFFu)
+        return false;
+    pixels = static_cast<const uint8_t*>(image->pixels);
+    pitch = image->pitch;
+    return true;
+}
+
 // Sends the rectangles of the window's image to the window system.
-std::optional<std::vector<PixelRect>> putRects(SDL_Window* window, const WindowFrame& frame) {
+std::optional<std::vector<PixelRect>> putRects(WindowImage& window, const WindowFrame& frame) {
     std::vector<PixelRect> sent = drawnRects(frame);
-    std::vector<SDL_Rect> rects;
-    for (const PixelRect& r : sent)
-        rects.push_back({r.x, r.y, r.width, r.height});
-    if (SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size())) != 0)
+    if (!window.put(sent))
         return std::nullopt;
     return sent;
 }
@@ -159,8 +168,8 @@ void copyRows(SDL_Surface* image, const RetainedCompositor& table, int ox, int o
 
 // The table's picture copied into the window's image at the frame's rectangles, the bars around a
 // picture of another shape black; false where the image is not at the frame's size.
-bool copyTable(SDL_Window* window, const WindowFrame& frame) {
-    SDL_Surface* image = SDL_GetWindowSurface(window);
+bool copyTable(WindowImage& window, const WindowFrame& frame) {
+    SDL_Surface* image = window.surface();
     const RetainedCompositor& table = *frame.table;
     if (!image || image->w != frame.width || image->h != frame.height || !table.pixels())
         return false;
@@ -193,8 +202,8 @@ bool copyTable(SDL_Window* window, const WindowFrame& frame) {
 // overlay); false where the image is not at the frame's size or not of XRGB words. Nearest
 // pixels: it shows only while the frame for the new size is drawn, and costs a few milliseconds
 // where a filtered zoom of a large window cost tens.
-bool copyTableScaled(SDL_Window* window, const WindowFrame& frame) {
-    SDL_Surface* image = SDL_GetWindowSurface(window);
+bool copyTableScaled(WindowImage& window, const WindowFrame& frame) {
+    SDL_Surface* image = window.surface();
     const RetainedCompositor& table = *frame.table;
     if (!image || image->w != frame.width || image->h != frame.height || !table.pixels() || !xrgbWords(image))
         return false;
@@ -501,9 +510,11 @@ class SwapPresenter final : public GlWindowPresenter {
 
 class CopyPresenter final : public GlWindowPresenter {
   public:
-    using GlWindowPresenter::GlWindowPresenter;
+    CopyPresenter(SDL_Window* window, SDL_GLContext gl, GlPresenter drawer, EGLDisplay display,
+                  WindowImage image)
+        : GlWindowPresenter(window, gl, std::move(drawer), display), image_(std::move(image)) {}
     Path path() const override { return Path::Copy; }
-    void pixelSize(int& width, int& height) override { imageSize(window_, width, height); }
+    void pixelSize(int& width, int& height) override { imageSize(image_, width, height); }
     bool keepsFrames() const override { return true; }
     // Drawn into the off-screen frame, which keeps the last one; the changed rectangles are read
     // into the window's image. Until GL first has an overlay to draw, the frame is the table's
@@ -511,8 +522,8 @@ class CopyPresenter final : public GlWindowPresenter {
     // read-back (nor a driver's first shader build), and GL takes the table whole at its first.
     bool draw(const WindowFrame& frame) override {
         if (!glDrawn_ && !frame.overlay.texture)
-            return copyTable(window_, frame);
-        SDL_Surface* image = SDL_GetWindowSurface(window_);
+            return copyTable(image_, frame);
+        SDL_Surface* image = image_.surface();
         if (!image || image->w != frame.width || image->h != frame.height || !begin(frame))
             return false;
         const unsigned target = drawer_.offscreenTarget(frame.width, frame.height);
@@ -531,12 +542,12 @@ class CopyPresenter final : public GlWindowPresenter {
     // Drawn whole off-screen at the new size and read into the window's image, or, before GL has
     // drawn, the table's picture zoomed into it; put whole.
     bool showScaled(const WindowFrame& frame) override {
-        SDL_Surface* image = SDL_GetWindowSurface(window_);
+        SDL_Surface* image = image_.surface();
         if (!image || image->w != frame.width || image->h != frame.height)
             return false;
         if (!glDrawn_ || !frame.overlay.texture) {
             // The table alone is zoomed from its picture, which is what GL would draw it from.
-            if (!copyTableScaled(window_, frame))
+            if (!copyTableScaled(image_, frame))
                 return false;
         } else {
             if (!begin(frame))
@@ -553,48 +564,55 @@ class CopyPresenter final : public GlWindowPresenter {
             if (!target)
                 return false;
         }
-        return putRects(window_, frame).has_value();
+        return putRects(image_, frame).has_value();
     }
     // Only the rectangles drawn are put (with shared memory on X11).
     bool drawnPicture(const WindowFrame& frame, std::vector<uint32_t>& words) override {
-        return imagePicture(window_, frame, words);
+        return imagePicture(image_, frame, words);
     }
     std::optional<std::vector<PixelRect>> send(const WindowFrame& frame) override {
-        return putRects(window_, frame);
+        return putRects(image_, frame);
+    }
+    bool sentPixels(const WindowFrame& frame, const uint8_t*& pixels, int& pitch) override {
+        return imagePixels(image_, frame, pixels, pitch);
     }
     bool sendsOnlyThePicture() const override { return true; }
-    Image screenshot(double scale) override { return windowImage(window_, scale); }
+    Image screenshot(double scale) override { return windowImage(image_, scale); }
 
   private:
+    WindowImage image_;
     bool glDrawn_ = false;  // GL has drawn a frame (and holds the table's texture)
 };
 
 // No GL: the table's picture is the frame, copied into the window's image where it changed.
 class SoftwarePresenter final : public WindowPresenter {
   public:
-    explicit SoftwarePresenter(SDL_Window* window) : window_(window) {}
+    explicit SoftwarePresenter(WindowImage image) : image_(std::move(image)) {}
     Path path() const override { return Path::Software; }
-    void pixelSize(int& width, int& height) override { imageSize(window_, width, height); }
+    void pixelSize(int& width, int& height) override { imageSize(image_, width, height); }
     bool keepsFrames() const override { return true; }
-    bool draw(const WindowFrame& frame) override { return copyTable(window_, frame); }
+    bool draw(const WindowFrame& frame) override { return copyTable(image_, frame); }
     bool drawnPicture(const WindowFrame& frame, std::vector<uint32_t>& words) override {
-        return imagePicture(window_, frame, words);
+        return imagePicture(image_, frame, words);
     }
     // The table's picture with black bars around it.
     bool renderPicture(const WindowFrame& frame, std::vector<uint32_t>& words) override {
         return tablePicture(frame, words);
     }
     bool showScaled(const WindowFrame& frame) override {
-        return copyTableScaled(window_, frame) && putRects(window_, frame).has_value();
+        return copyTableScaled(image_, frame) && putRects(image_, frame).has_value();
     }
     std::optional<std::vector<PixelRect>> send(const WindowFrame& frame) override {
-        return putRects(window_, frame);
+        return putRects(image_, frame);
+    }
+    bool sentPixels(const WindowFrame& frame, const uint8_t*& pixels, int& pitch) override {
+        return imagePixels(image_, frame, pixels, pitch);
     }
     bool sendsOnlyThePicture() const override { return true; }
-    Image screenshot(double scale) override { return windowImage(window_, scale); }
+    Image screenshot(double scale) override { return windowImage(image_, scale); }
 
   private:
-    SDL_Window* window_;
+    WindowImage image_;
 };
 
 constexpr Uint32 kWindowFlags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
@@ -607,9 +625,9 @@ constexpr Uint32 kWindowFlags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
 // off-screen and only the changed rectangles are read back and copied into the window's
 // shared-memory image, which costs less than both. VELMORA_GL_WINDOW=swap keeps the swap and =copy
 // the copy whatever the driver; the software path draws where the window's image is not one of
-// 32-bit RGB words.
+// 32-bit RGB words. The copy path's image is made here (`image`).
 WindowPresenter::Path chooseGlPath(SDL_Window* window, EGLDisplay display, SwapWithDamage& swapWithDamage,
-                                   std::string* why) {
+                                   std::optional<WindowImage>& image, std::string* why) {
     using Path = WindowPresenter::Path;
     const std::string name = GlPresenter::rendererName();
     const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
@@ -638,10 +656,11 @@ WindowPresenter::Path chooseGlPath(SDL_Window* window, EGLDisplay display, SwapW
         *why = name + ", drawn on the GPU";
     }
     if (chosen == Path::Copy) {
-        // The window's image in the window system (shared memory on X11), which SDL puts by the
-        // rectangle. SDL must not make it a texture of a renderer of its own.
+        // The window's image shared with the window system (on X11), put by the rectangle. Where it
+        // is SDL's, SDL must not make it a texture of a renderer of its own.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        SDL_Surface* surface = SDL_GetWindowSurface(window);
+        image.emplace(window);
+        SDL_Surface* surface = image->surface();
         if (!surface || surface->format->BytesPerPixel != 4 || surface->format->Rmask != 0xFF0000u ||
             surface->format->Gmask != 0xFF00u || surface->format->Bmask != 0xFFu) {
             *why = name + " draws on the CPU and the window's image is not one of 32-bit RGB words";
@@ -680,8 +699,9 @@ PresentedWindow openGlWindow(const std::string& title, int width, int height) {
         GlPresenter drawer;
         ready = display != EGL_NO_DISPLAY && drawer.init(&why);
         SwapWithDamage swapWithDamage = nullptr;
+        std::optional<WindowImage> image;
         if (ready)
-            chosen = chooseGlPath(opened.window, display, swapWithDamage, &why);
+            chosen = chooseGlPath(opened.window, display, swapWithDamage, image, &why);
         if (chosen == WindowPresenter::Path::Swap) {
             logLine("window", "presenting through OpenGL ES by swaps of the window (%s)%s", why.c_str(),
                     swapWithDamage ? ", only the damaged areas of a frame" : "");
@@ -692,7 +712,8 @@ PresentedWindow openGlWindow(const std::string& title, int width, int height) {
                     "presenting through OpenGL ES drawn off-screen, only the changed rectangles "
                     "copied to the window, which costs less here (%s)",
                     why.c_str());
-            opened.presenter = std::make_unique<CopyPresenter>(opened.window, gl, std::move(drawer), display);
+            opened.presenter = std::make_unique<CopyPresenter>(opened.window, gl, std::move(drawer), display,
+                                                               std::move(*image));
         } else {
             drawer.destroy();
         }
@@ -732,11 +753,15 @@ PresentedWindow openPresentedWindow(const std::string& title, int width, int hei
     if (opened.presenter)
         return opened;
     // Without GL the frame is the table's picture, put into the window's own image (shared
-    // memory on X11) by the rectangle: SDL must not make that image a texture of its own.
+    // memory on X11) by the rectangle: where the image is SDL's, SDL must not make it a texture of
+    // its own.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     opened.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                      height, kWindowFlags);
-    if (!opened.window || !SDL_GetWindowSurface(opened.window)) {
+    std::optional<WindowImage> image;
+    if (opened.window)
+        image.emplace(opened.window);
+    if (!image || !image->surface()) {
         if (error)
             *error = std::string(opened.window ? "cannot make the window's image: "
                                                : "cannot create the window: ") +
@@ -745,7 +770,7 @@ PresentedWindow openPresentedWindow(const std::string& title, int width, int hei
             SDL_DestroyWindow(opened.window);
         return {};
     }
-    opened.presenter = std::make_unique<SoftwarePresenter>(opened.window);
+    opened.presenter = std::make_unique<SoftwarePresenter>(std::move(*image));
     // The GL paths say why they were passed over; asked for, the software path says so itself.
     if (asked)
         logLine("window", "presenting through SDL's software path (VELMORA_SOFTWARE_WINDOW)");

@@ -71,6 +71,12 @@ class WindowPresenter {
     // just mapped with that picture shows all of it already. A swap is the GL surface's own
     // hand-over, and is made whatever the window shows.
     virtual bool sendsOnlyThePicture() const { return false; }
+    // The frame just sent (after send()), where the window's image holds it in this process's
+    // memory: its native XRGB words, rows `pitch` bytes apart, what the window's kept last frame is
+    // copied from. False where it is not.
+    virtual bool sentPixels(const WindowFrame& /*frame*/, const uint8_t*& /*pixels*/, int& /*pitch*/) {
+        return false;
+    }
     // The frame drawn (after draw(), before send()) as native XRGB words, rows top-down: the
     // picture a window is mapped with. False where it cannot be had.
     virtual bool drawnPicture(const WindowFrame& frame, std::vector<uint32_t>& words) = 0;

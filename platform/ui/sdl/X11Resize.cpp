@@ -12,10 +12,13 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WorkSplit.h"
 #include "platform/ui/sdl/X11Lost.h"
+#include "platform/ui/sdl/X11Shared.h"
 
 namespace platform {
 
@@ -110,13 +113,28 @@ struct X11ResizeWatch::Shared {
     int depth = 24;
     // Taken only while the taker's server grab holds (so never while the server is waited for).
     std::mutex lock;
-    // The last whole frame, on the server (made by the main thread's connection), and its size, in
-    // the top left corner of a pixmap of the largest frame's size so far (pixmapW x pixmapH): a size
-    // seen before costs the server no new pixmap to fault in.
+    // The last whole frame, on the server (made by the main thread's connection), and its size.
+    // Where the server shares memory with us (`shares`), the pixmap is one of the frame's size
+    // whose pixels are a segment of ours (`kept`, attached once at the screen's size, rows packed
+    // at the frame's width): a frame whose pixels are in our memory is kept by copying them there,
+    // which costs the server nothing. Elsewhere it is the top left corner of a pixmap of the
+    // server's made once at the screen's size (or the frame's, where larger): no size costs the
+    // server a new pixmap. pixmapW x pixmapH: the pixmap's size.
     Pixmap frame = 0;
     GC gc = nullptr;
     int frameW = 0, frameH = 0;
     int pixmapW = 0, pixmapH = 0;
+    int screenW = 0, screenH = 0;
+    bool shares = false;
+    XShmSegmentInfo kept{};
+    size_t keptBytes = 0;
+    uint32_t* keptRow(int y) const {
+        return reinterpret_cast<uint32_t*>(kept.shmaddr) + static_cast<size_t>(y) * pixmapW;
+    }
+    // The second half of the kept segment: the last frame zoomed to a new size, put from there.
+    uint32_t* zoomPixels() const {
+        return shares && keptBytes ? reinterpret_cast<uint32_t*>(kept.shmaddr + keptBytes / 2) : nullptr;
+    }
     // The size of the frame the window shows unscaled; 0 x 0 when it shows a scaled one.
     int shownW = 0, shownH = 0;
     int wake[2] = {-1, -1};
@@ -131,9 +149,11 @@ struct X11ResizeWatch::Shared {
         calls().ungrabServer(display);
         calls().flush(display);
     }
-    // The last frame scaled to fit w x h between black bars, painted by the server into the whole
-    // window in one composite (under the caller's grab, with the lock held). False without a frame.
-    bool paintScaled(Display* display, Visual* visual, int w, int h) const {
+    // The last frame scaled to fit w x h between black bars, painted into the whole window (under
+    // the caller's grab, with the lock held): zoomed in our memory and copied by the server where
+    // the kept frame is ours, else zoomed by the server (RENDER) in one composite. `copies`: a GC of
+    // `display` for the window. False without a frame.
+    bool paintScaled(Display* display, Visual* visual, GC copies, int w, int h) const {
         const Calls& x = calls();
         XRenderPictFormat* format = x.findVisualFormat(display, visual);
         if (!frame || frameW < 1 || frameH < 1 || w < 1 || h < 1 || !format)
@@ -142,6 +162,46 @@ struct X11ResizeWatch::Shared {
         const int sw = std::max(1, static_cast<int>(std::lround(frameW * k))),
                   sh = std::max(1, static_cast<int>(std::lround(frameH * k)));
         const int ox = (w - sw) / 2, oy = (h - sh) / 2;
+        const XRenderColor black{0, 0, 0, 0xFFFF};
+        if (uint32_t* out = zoomPixels();
+            out && copies && static_cast<size_t>(sw) * sh * 4 <= keptBytes / 2) {
+            // The frame is in our memory: zoomed here (nearest pixels) and put, which costs the
+            // server a copy rather than a zoom.
+            std::vector<int> column(static_cast<size_t>(sw));
+            for (int i = 0; i < sw; ++i)
+                column[static_cast<size_t>(i)] =
+                    std::min(frameW - 1, static_cast<int>((i + 0.5) * frameW / sw));
+            // In bands of rows on several threads: the server is held meanwhile (the caller's grab).
+            const int bands = static_cast<int>(
+                std::min<long long>(workSplitThreads(), static_cast<long long>(sw) * sh / (1 << 18)));
+            splitWork(sh, std::max(bands, 1), [&](int begin, int end) {
+                int last = -1;
+                for (int y = begin; y < end; ++y) {
+                    const int row = std::min(frameH - 1, static_cast<int>((y + 0.5) * frameH / sh));
+                    uint32_t* line = out + static_cast<size_t>(y) * sw;
+                    if (row == last) {
+                        std::memcpy(line, line - sw, static_cast<size_t>(sw) * 4);
+                        continue;
+                    }
+                    const uint32_t* in = keptRow(row);
+                    for (int i = 0; i < sw; ++i)
+                        line[i] = in[column[static_cast<size_t>(i)]];
+                    last = row;
+                }
+            });
+            if (putSharedImage(display, window, copies, visual, depth, const_cast<XShmSegmentInfo&>(kept),
+                               out, sw, sh, ox, oy)) {
+                const Picture to = x.createPicture(display, window, format, 0, nullptr);
+                for (const PixelRect& bar :
+                     {PixelRect{0, 0, w, oy}, PixelRect{0, oy + sh, w, h - oy - sh}, PixelRect{0, oy, ox, sh},
+                      PixelRect{ox + sw, oy, w - ox - sw, sh}})
+                    if (bar.width > 0 && bar.height > 0)
+                        x.fillRectangle(display, PictOpSrc, to, &black, bar.x, bar.y,
+                                        static_cast<unsigned>(bar.width), static_cast<unsigned>(bar.height));
+                x.freePicture(display, to);
+                return true;
+            }
+        }
         // The edges repeat outward: no border of another colour at the picture's edge.
         XRenderPictureAttributes pad{};
         pad.repeat = RepeatPad;
@@ -155,7 +215,6 @@ struct X11ResizeWatch::Shared {
         // (single-threaded, the frame's own requests waiting behind it) zooms a large window so in a
         // few milliseconds where a filtered zoom costs tens.
         x.setFilter(display, from, FilterNearest, nullptr, 0);
-        const XRenderColor black{0, 0, 0, 0xFFFF};
         for (const PixelRect& bar : {PixelRect{0, 0, w, oy}, PixelRect{0, oy + sh, w, h - oy - sh},
                                      PixelRect{0, oy, ox, sh}, PixelRect{ox + sw, oy, w - ox - sw, sh}})
             if (bar.width > 0 && bar.height > 0)
@@ -185,14 +244,42 @@ struct X11ResizeWatch::Shared {
             return false;
         frameW = w;
         frameH = h;
-        if (frame && w <= pixmapW && h <= pixmapH)
-            return true;
-        if (frame)
-            x.freePixmap(main, frame);
-        pixmapW = std::max(pixmapW, w);
-        pixmapH = std::max(pixmapH, h);
-        frame = x.createPixmap(main, window, static_cast<unsigned>(pixmapW), static_cast<unsigned>(pixmapH),
-                               static_cast<unsigned>(depth));
+        if (shares) {
+            // A pixmap of the frame's size over the kept segment: made anew at each size, it costs
+            // the server no memory (the segment is attached once, at the screen's size).
+            if (frame)
+                x.freePixmap(main, frame);
+            frame = 0;
+            const size_t bytes = static_cast<size_t>(w) * h * 4;
+            if (bytes > keptBytes / 2) {
+                detachSharedSegment(main, kept);
+                keptBytes = 2 * std::max(bytes, static_cast<size_t>(screenW) * screenH * 4);
+                // The server draws into it too (a frame it copies from the window).
+                if (!attachSharedSegment(main, keptBytes, true, kept))
+                    keptBytes = 0;
+            }
+            if (keptBytes)
+                frame = createSharedPixmap(main, window, kept, w, h, depth);
+            pixmapW = w;
+            pixmapH = h;
+            if (!frame) {
+                // Not to be had: a pixmap of the server's own from now on.
+                detachSharedSegment(main, kept);
+                keptBytes = 0;
+                shares = false;
+                pixmapW = pixmapH = 0;
+            }
+        }
+        if (!shares) {
+            if (frame && w <= pixmapW && h <= pixmapH)
+                return true;
+            if (frame)
+                x.freePixmap(main, frame);
+            pixmapW = std::max({pixmapW, screenW, w});
+            pixmapH = std::max({pixmapH, screenH, h});
+            frame = x.createPixmap(main, window, static_cast<unsigned>(pixmapW),
+                                   static_cast<unsigned>(pixmapH), static_cast<unsigned>(depth));
+        }
         if (!gc && frame) {
             // No exposure events for the copies: nothing of the window is ever left to repaint.
             XGCValues values{};
@@ -201,8 +288,24 @@ struct X11ResizeWatch::Shared {
         }
         return true;
     }
+    // Rectangles of `pixels` (rows `pitch` bytes apart, the frame's own pixels) copied into the kept
+    // frame's memory, a large one in bands of rows on several threads. The server must not be using
+    // the kept frame meanwhile: the caller holds the grab, taken with a round trip.
+    void copyKept(const uint8_t* pixels, int pitch, const std::vector<PixelRect>& rects) {
+        for (const PixelRect& r : rects) {
+            const int bands = static_cast<int>(std::min<long long>(
+                workSplitThreads(), static_cast<long long>(r.width) * r.height / (1 << 18)));
+            splitWork(r.height, std::max(bands, 1), [&](int begin, int end) {
+                for (int y = r.y + begin; y < r.y + end; ++y)
+                    std::memcpy(keptRow(y) + r.x,
+                                pixels + static_cast<size_t>(y) * pitch + static_cast<size_t>(r.x) * 4,
+                                static_cast<size_t>(r.width) * 4);
+            });
+        }
+    }
     // The frame's last column and row repeated once beside it in a larger pixmap, so the zoom's
-    // nearest pixels at its edges never come from an older frame's.
+    // nearest pixels at its edges never come from an older frame's (a pixmap of the frame's size
+    // needs none: RENDER repeats its edges).
     void padEdges() {
         const Calls& x = calls();
         if (frameW < pixmapW)
@@ -231,6 +334,11 @@ std::unique_ptr<X11ResizeWatch> X11ResizeWatch::start(SDL_Window* window) {
         return nullptr;
     s.mainVisual = attributes.visual;
     s.depth = attributes.depth;
+    if (attributes.screen) {
+        s.screenW = WidthOfScreen(attributes.screen);
+        s.screenH = HeightOfScreen(attributes.screen);
+    }
+    s.shares = x11SharesPixmaps(s.main);
     s.own = x.openDisplay(DisplayString(s.main));
     XWindowAttributes own{};
     if (!s.own || !x.getWindowAttributes(s.own, s.window, &own) || pipe(s.wake) != 0) {
@@ -272,6 +380,7 @@ X11ResizeWatch::~X11ResizeWatch() {
     x.closeDisplay(s.own);
     if (s.frame)
         x.freePixmap(s.main, s.frame);
+    detachSharedSegment(s.main, s.kept);
     if (s.gc)
         x.freeGC(s.main, s.gc);
     x.flush(s.main);
@@ -300,32 +409,38 @@ void X11ResizeWatch::watch() {
         // The events read together: a size change comes with the exposures it makes.
         bool configured = false, resized = false, firstMap = false;
         std::vector<PixelRect> exposed;
-        while (x.pending(s.own) > 0) {
-            XEvent e;
-            x.nextEvent(s.own, &e);
-            if (e.type == ConfigureNotify && e.xconfigure.window == s.window) {
-                configured = true;
-                resized = resized || e.xconfigure.width != lastW || e.xconfigure.height != lastH;
-                lastW = e.xconfigure.width;
-                lastH = e.xconfigure.height;
-                configured_ = static_cast<uint64_t>(lastW) << 32 | static_cast<uint32_t>(lastH);
-                ++configures_;
-            } else if (e.type == Expose && e.xexpose.window == s.window) {
-                exposed.push_back({e.xexpose.x, e.xexpose.y, e.xexpose.width, e.xexpose.height});
-            } else if (e.type == VisibilityNotify && e.xvisibility.window == s.window) {
-                obscured = e.xvisibility.state != VisibilityUnobscured;
-                lost = lost || obscured;
-            } else if (e.type == UnmapNotify && e.xunmap.window == s.window) {
-                lost = true;
-            } else if (e.type == MapNotify && e.xmap.window == s.window) {
-                // The first map shows the frame it was mapped with; a later one (restored from
-                // minimised) shows nothing of the window until it is repainted.
-                firstMap = !mapped;
-                mapped = true;
+        // Reads what has come; false once the window is gone.
+        auto read = [&] {
+            while (x.pending(s.own) > 0) {
+                XEvent e;
+                x.nextEvent(s.own, &e);
+                if (e.type == ConfigureNotify && e.xconfigure.window == s.window) {
+                    configured = true;
+                    resized = resized || e.xconfigure.width != lastW || e.xconfigure.height != lastH;
+                    lastW = e.xconfigure.width;
+                    lastH = e.xconfigure.height;
+                    configured_ = static_cast<uint64_t>(lastW) << 32 | static_cast<uint32_t>(lastH);
+                    ++configures_;
+                } else if (e.type == Expose && e.xexpose.window == s.window) {
+                    exposed.push_back({e.xexpose.x, e.xexpose.y, e.xexpose.width, e.xexpose.height});
+                } else if (e.type == VisibilityNotify && e.xvisibility.window == s.window) {
+                    obscured = e.xvisibility.state != VisibilityUnobscured;
+                    lost = lost || obscured;
+                } else if (e.type == UnmapNotify && e.xunmap.window == s.window) {
+                    lost = true;
+                } else if (e.type == MapNotify && e.xmap.window == s.window) {
+                    // The first map shows the frame it was mapped with; a later one (restored from
+                    // minimised) shows nothing of the window until it is repainted.
+                    firstMap = !mapped;
+                    mapped = true;
+                }
+                if (e.type == DestroyNotify && e.xdestroywindow.window == s.window)
+                    return false;
             }
-            if (e.type == DestroyNotify && e.xdestroywindow.window == s.window)
-                return;
-        }
+            return true;
+        };
+        if (!read())
+            return;
         if (firstMap)
             exposed.clear();
         if (!configured && exposed.empty()) {
@@ -335,11 +450,20 @@ void X11ResizeWatch::watch() {
         int w = 0, h = 0;
         bool uncovered = false, newSize = false;
         s.grab(s.own, w, h);
+        // Every event the server made before the grab has come with its answer: the exposures a
+        // size change makes, often read apart from its configure, are painted with it, not again.
+        const bool gone = !read();
+        if (firstMap)
+            exposed.clear();
+        if (gone) {
+            s.ungrab(s.own);
+            return;
+        }
         {
             std::lock_guard<std::mutex> held(s.lock);
             if (w >= 1 && h >= 1 && (w != s.shownW || h != s.shownH)) {
                 // A new size, or an exposure while the window shows a scaled frame.
-                if (s.paintScaled(s.own, s.ownVisual, w, h)) {
+                if (s.paintScaled(s.own, s.ownVisual, s.ownGc(), w, h)) {
                     s.shownW = s.shownH = 0;
                     ++scaled_;
                 }
@@ -379,7 +503,7 @@ bool X11ResizeWatch::takeUncovered() {
 }
 
 bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects,
-                          const std::function<bool()>& send, bool* sent) {
+                          const std::function<bool()>& send, bool* sent, const Pixels* pixels) {
     Shared& s = *shared_;
     const Calls& x = calls();
     int serverW = 0, serverH = 0;
@@ -389,9 +513,13 @@ bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects,
     {
         std::lock_guard<std::mutex> held(s.lock);
         if (sized && *sent) {
-            // The window shows this frame: what it sent is kept (all of it in a new pixmap).
+            // The window shows this frame: what it sent is kept (all of it at a new size).
             const bool whole = s.frameOf(w, h) || !rects;
-            if (s.frame && s.gc) {
+            if (s.frame && s.gc && pixels && pixels->data && s.shares) {
+                // From our memory into the kept frame's: the server copies nothing.
+                s.copyKept(pixels->data, pixels->pitch,
+                           whole ? std::vector<PixelRect>{{0, 0, w, h}} : *rects);
+            } else if (s.frame && s.gc) {
                 if (whole) {
                     x.copyArea(s.main, s.window, s.frame, s.gc, 0, 0, static_cast<unsigned>(w),
                                static_cast<unsigned>(h), 0, 0);
@@ -409,7 +537,7 @@ bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects,
         } else if (serverW >= 1 && serverH >= 1) {
             // Drawn for a size the window no longer has, or not shown as drawn (a swap of a buffer
             // of another size): what it put is covered before anyone sees it.
-            if (s.paintScaled(s.main, s.mainVisual, serverW, serverH))
+            if (s.paintScaled(s.main, s.mainVisual, s.gc, serverW, serverH))
                 ++scaled_;
             s.shownW = s.shownH = 0;
         }
@@ -428,9 +556,16 @@ void X11ResizeWatch::keep(const std::vector<uint32_t>& words, int w, int h) {
     {
         std::lock_guard<std::mutex> held(s.lock);
         s.frameOf(w, h);
+        const bool copied = s.frame && s.gc && s.shares;
+        if (copied) {
+            // Into the kept frame's memory: nothing through the server's socket.
+            s.copyKept(reinterpret_cast<const uint8_t*>(words.data()), w * 4, {{0, 0, w, h}});
+            s.shownW = w;
+            s.shownH = h;
+        }
         // XPutImage only reads the words (opaque or not: the copy is shown through a visual of
         // depth 24, or scaled by RENDER with the window's format).
-        XImage* image = s.frame && s.gc
+        XImage* image = s.frame && s.gc && !copied
                             ? x.createImage(s.main, s.mainVisual, static_cast<unsigned>(s.depth), ZPixmap, 0,
                                             reinterpret_cast<char*>(const_cast<uint32_t*>(words.data())),
                                             static_cast<unsigned>(w), static_cast<unsigned>(h), 32, w * 4)

@@ -10,7 +10,9 @@
 // frame for the size meanwhile. Frames are sent while no other client can change the window's size (a server
 // grab held for the send): a frame drawn at a size the window no longer has is covered again by the scaled
 // copy before anyone sees it, never left as the corner of a stale frame. Xlib and the RENDER library are
-// taken from the process (SDL's X11 driver loaded them), not linked.
+// taken from the process (SDL's X11 driver loaded them), not linked. Where the server allows, the kept
+// frame's pixels are shared memory of ours (X11Shared.h), filled from the frame's own pixels: keeping
+// a frame then costs the server nothing.
 
 #include <SDL.h>
 
@@ -42,9 +44,15 @@ class X11ResizeWatch {
     // that size the rectangles are kept for the scaled frames; at another (the window was resized
     // while the frame was drawn) the window is covered with the last frame scaled again, and
     // false is answered: the frame for the new size is owed. `sent` answers what send() did; a
-    // send that answers false (the frame not shown as drawn) is covered the same way.
+    // send that answers false (the frame not shown as drawn) is covered the same way. `pixels`,
+    // which send() may fill: the frame as sent, in this process's memory, where the window's image
+    // has it; the rectangles are then kept from there, else the server copies them from the window.
+    struct Pixels {
+        const uint8_t* data = nullptr;  // native XRGB words
+        int pitch = 0;                  // bytes from one row to the next
+    };
     bool send(int w, int h, const std::vector<PixelRect>* rects, const std::function<bool()>& send,
-              bool* sent);
+              bool* sent, const Pixels* pixels = nullptr);
     // Main thread: the window shows `words` (w x h native XRGB words, rows top-down) whole (mapped
     // or resized with it): kept as the last frame.
     void keep(const std::vector<uint32_t>& words, int w, int h);

@@ -1,0 +1,291 @@
+#include "platform/ui/sdl/X11Image.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <dlfcn.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+#include "platform/ui/sdl/X11Shared.h"
+
+namespace platform {
+
+namespace {
+
+// The Xlib and MIT-SHM calls used here, from the libraries SDL's X11 driver already loaded.
+struct Calls {
+    decltype(&XGetWindowAttributes) getWindowAttributes = nullptr;
+    decltype(&XCreateGC) createGC = nullptr;
+    decltype(&XFreeGC) freeGC = nullptr;
+    decltype(&XSync) sync = nullptr;
+    decltype(&XSetErrorHandler) setErrorHandler = nullptr;
+    decltype(&XShmQueryExtension) shmQuery = nullptr;
+    decltype(&XShmAttach) shmAttach = nullptr;
+    decltype(&XShmDetach) shmDetach = nullptr;
+    decltype(&XShmCreateImage) shmCreateImage = nullptr;
+    decltype(&XShmPutImage) shmPutImage = nullptr;
+    decltype(&XShmCreatePixmap) shmCreatePixmap = nullptr;
+    decltype(&XShmQueryVersion) shmQueryVersion = nullptr;
+    decltype(&XShmPixmapFormat) shmPixmapFormat = nullptr;
+    bool ok = false;
+};
+
+const Calls& calls() {
+    static const Calls loaded = [] {
+        Calls x;
+        void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+        void* xext = xlib ? dlopen("libXext.so.6", RTLD_NOW) : nullptr;
+        if (!xlib || !xext)
+            return x;
+        auto take = [](void* handle, auto& f, const char* name) {
+            f = reinterpret_cast<std::decay_t<decltype(f)>>(dlsym(handle, name));
+            return f != nullptr;
+        };
+        // The handles stay open: the libraries live as long as the process.
+        x.ok = take(xlib, x.getWindowAttributes, "XGetWindowAttributes") &&
+               take(xlib, x.createGC, "XCreateGC") && take(xlib, x.freeGC, "XFreeGC") &&
+               take(xlib, x.sync, "XSync") && take(xlib, x.setErrorHandler, "XSetErrorHandler") &&
+               take(xext, x.shmQuery, "XShmQueryExtension") && take(xext, x.shmAttach, "XShmAttach") &&
+               take(xext, x.shmDetach, "XShmDetach") && take(xext, x.shmCreateImage, "XShmCreateImage") &&
+               take(xext, x.shmPutImage, "XShmPutImage") &&
+               take(xext, x.shmCreatePixmap, "XShmCreatePixmap") &&
+               take(xext, x.shmQueryVersion, "XShmQueryVersion") &&
+               take(xext, x.shmPixmapFormat, "XShmPixmapFormat");
+        return x;
+    }();
+    return loaded;
+}
+
+// Set by the error handler while a segment is attached: the server could not attach it.
+bool attachRefused = false;
+int refuseAttach(Display*, XErrorEvent*) {
+    attachRefused = true;
+    return 0;
+}
+
+}  // namespace
+
+bool x11SharesMemory(Display* display) {
+    const Calls& x = calls();
+    const char* name = display ? DisplayString(display) : nullptr;
+    return x.ok && name && (std::strncmp(name, ":", 1) == 0 || std::strncmp(name, "unix:", 5) == 0) &&
+           x.shmQuery(display);
+}
+
+bool x11SharesPixmaps(Display* display) {
+    int major = 0, minor = 0;
+    Bool pixmaps = False;
+    return x11SharesMemory(display) && calls().shmQueryVersion(display, &major, &minor, &pixmaps) &&
+           pixmaps && calls().shmPixmapFormat(display) == ZPixmap;
+}
+
+bool attachSharedSegment(Display* display, size_t bytes, bool serverWrites, XShmSegmentInfo& segment) {
+    const Calls& x = calls();
+    segment = {};
+    if (!x.ok)
+        return false;
+    segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (segment.shmid < 0)
+        return false;
+    void* at = shmat(segment.shmid, nullptr, 0);
+    // Removed at once: the segment goes when both sides let it go, however the process ends.
+    shmctl(segment.shmid, IPC_RMID, nullptr);
+    if (at == reinterpret_cast<void*>(-1)) {
+        segment = {};
+        return false;
+    }
+    segment.shmaddr = static_cast<char*>(at);
+    segment.readOnly = serverWrites ? False : True;
+    attachRefused = false;
+    XErrorHandler previous = x.setErrorHandler(refuseAttach);
+    x.shmAttach(display, &segment);
+    x.sync(display, False);
+    x.setErrorHandler(previous);
+    if (attachRefused) {
+        shmdt(segment.shmaddr);
+        segment = {};
+        return false;
+    }
+    return true;
+}
+
+void detachSharedSegment(Display* display, XShmSegmentInfo& segment) {
+    if (!segment.shmaddr)
+        return;
+    calls().shmDetach(display, &segment);
+    calls().sync(display, False);
+    shmdt(segment.shmaddr);
+    segment = {};
+}
+
+Pixmap createSharedPixmap(Display* display, Drawable drawable, XShmSegmentInfo& segment, int w, int h,
+                          int depth) {
+    return calls().shmCreatePixmap(display, drawable, segment.shmaddr, &segment, static_cast<unsigned>(w),
+                                   static_cast<unsigned>(h), static_cast<unsigned>(depth));
+}
+
+bool putSharedImage(Display* display, Drawable drawable, GC gc, Visual* visual, int depth,
+                    XShmSegmentInfo& segment, const uint32_t* pixels, int w, int h, int x, int y) {
+    const Calls& c = calls();
+    XImage* image = c.shmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap,
+                                     reinterpret_cast<char*>(const_cast<uint32_t*>(pixels)), &segment,
+                                     static_cast<unsigned>(w), static_cast<unsigned>(h));
+    if (!image)
+        return false;
+    const bool packed = image->bits_per_pixel == 32 && image->bytes_per_line == w * 4;
+    if (packed)
+        c.shmPutImage(display, drawable, gc, image, 0, 0, x, y, static_cast<unsigned>(w),
+                      static_cast<unsigned>(h), False);
+    image->data = nullptr;  // the segment's
+    XDestroyImage(image);
+    return packed;
+}
+
+class X11WindowImage {
+  public:
+    // Null where the window is not an X11 one on a server of this machine with MIT-SHM and a
+    // visual of 32-bit XRGB words, or the segment cannot be attached.
+    static std::unique_ptr<X11WindowImage> start(SDL_Window* window) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        const Calls& x = calls();
+        if (!x.ok || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
+            !info.info.x11.display)
+            return nullptr;
+        Display* display = info.info.x11.display;
+        if (!x11SharesMemory(display))
+            return nullptr;
+        XWindowAttributes attributes{};
+        if (!x.getWindowAttributes(display, info.info.x11.window, &attributes) || !attributes.visual ||
+            attributes.visual->red_mask != 0xFF0000u || attributes.visual->green_mask != 0xFF00u ||
+            attributes.visual->blue_mask != 0xFFu || (attributes.depth != 24 && attributes.depth != 32))
+            return nullptr;
+        std::unique_ptr<X11WindowImage> image(new X11WindowImage());
+        image->display_ = display;
+        image->window_ = info.info.x11.window;
+        image->visual_ = attributes.visual;
+        image->depth_ = attributes.depth;
+        // The screen's size: every size the window takes fits without a new segment.
+        const int screenW = attributes.screen ? WidthOfScreen(attributes.screen) : 0,
+                  screenH = attributes.screen ? HeightOfScreen(attributes.screen) : 0;
+        const size_t bytes = static_cast<size_t>(std::max(screenW, attributes.width)) *
+                             static_cast<size_t>(std::max(screenH, attributes.height)) * 4;
+        if (!image->attach(bytes))
+            return nullptr;
+        XGCValues values{};
+        values.graphics_exposures = False;
+        image->gc_ = x.createGC(display, image->window_, GCGraphicsExposures, &values);
+        if (!image->gc_)
+            return nullptr;
+        return image;
+    }
+    ~X11WindowImage() {
+        release();
+        detach();
+        if (gc_)
+            calls().freeGC(display_, gc_);
+    }
+
+    SDL_Surface* surface(int w, int h) {
+        if (view_ && view_->w == w && view_->h == h)
+            return view_;
+        release();
+        if (w < 1 || h < 1)
+            return nullptr;
+        const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+        // Larger than the screen (a window system that gave more): a segment of that size.
+        if (bytes > bytes_ && !(detach(), attach(bytes)))
+            return nullptr;
+        image_ = calls().shmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap,
+                                        segment_.shmaddr, &segment_, static_cast<unsigned>(w),
+                                        static_cast<unsigned>(h));
+        if (!image_ || image_->bits_per_pixel != 32 || image_->bytes_per_line != w * 4) {
+            release();
+            return nullptr;
+        }
+        view_ = SDL_CreateRGBSurfaceWithFormatFrom(segment_.shmaddr, w, h, 32, w * 4, SDL_PIXELFORMAT_RGB888);
+        if (!view_)
+            release();
+        return view_;
+    }
+
+    bool put(const std::vector<PixelRect>& rects) {
+        if (!image_)
+            return false;
+        const Calls& x = calls();
+        for (const PixelRect& r : rects) {
+            const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+            const int x1 = std::min(r.x + r.width, image_->width),
+                      y1 = std::min(r.y + r.height, image_->height);
+            if (x1 > x0 && y1 > y0)
+                x.shmPutImage(display_, window_, gc_, image_, x0, y0, x0, y0, static_cast<unsigned>(x1 - x0),
+                              static_cast<unsigned>(y1 - y0), False);
+        }
+        // The server has read the image once this returns: the next frame may write it.
+        x.sync(display_, False);
+        return true;
+    }
+
+  private:
+    X11WindowImage() = default;
+    bool attach(size_t bytes) {
+        if (!attachSharedSegment(display_, bytes, false, segment_))
+            return false;
+        bytes_ = bytes;
+        return true;
+    }
+    void detach() {
+        detachSharedSegment(display_, segment_);
+        bytes_ = 0;
+    }
+    // The image's header and the surface over it, at the last size asked.
+    void release() {
+        if (view_)
+            SDL_FreeSurface(view_);
+        view_ = nullptr;
+        if (image_) {
+            image_->data = nullptr;  // the segment's
+            XDestroyImage(image_);
+        }
+        image_ = nullptr;
+    }
+
+    Display* display_ = nullptr;
+    ::Window window_ = 0;
+    Visual* visual_ = nullptr;
+    int depth_ = 24;
+    GC gc_ = nullptr;
+    XShmSegmentInfo segment_{};
+    size_t bytes_ = 0;  // the attached segment's; 0: none
+    XImage* image_ = nullptr;
+    SDL_Surface* view_ = nullptr;
+};
+
+WindowImage::WindowImage(SDL_Window* window) : window_(window), own_(X11WindowImage::start(window)) {}
+WindowImage::~WindowImage() = default;
+WindowImage::WindowImage(WindowImage&&) noexcept = default;
+WindowImage& WindowImage::operator=(WindowImage&&) noexcept = default;
+
+SDL_Surface* WindowImage::surface() {
+    if (!own_)
+        return SDL_GetWindowSurface(window_);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return own_->surface(w, h);
+}
+
+bool WindowImage::put(const std::vector<PixelRect>& rects) {
+    if (own_)
+        return own_->put(rects);
+    std::vector<SDL_Rect> list;
+    for (const PixelRect& r : rects)
+        list.push_back({r.x, r.y, r.width, r.height});
+    return SDL_UpdateWindowSurfaceRects(window_, list.data(), static_cast<int>(list.size())) == 0;
+}
+
+}  // namespace platform
