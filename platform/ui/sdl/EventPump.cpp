@@ -322,6 +322,13 @@ void SdlEventPump::handle(const SDL_Event& e) {
             }
             break;
     }
+    // A close is told before the application hears it is inactive: the window leaves the screen
+    // first, and the saving and shutting down that follow happen with nothing of it shown.
+    if (quit_ && !closingTold_) {
+        closingTold_ = true;
+        if (receiver_.closing)
+            receiver_.closing();
+    }
     // Told once per change, in the order the window system reported it; the last word
     // before a close is "inactive", so the application saves before it ends.
     const bool active = focused_ && !minimized_ && !quit_;

@@ -41,6 +41,8 @@ class SdlEventPump {
         std::function<bool(const std::string&)> snapshot;  // a script's snapshot; false stops it
         std::function<void(double, double, double)> accelerate;
         std::function<bool(Orientation)> turn;  // false: the device cannot turn (stops the script)
+        // Asked to close, once: before `activity` says the application is inactive.
+        std::function<void()> closing;
     };
     Receiver& receiver() { return receiver_; }
 
@@ -106,6 +108,7 @@ class SdlEventPump {
     bool focused_ = true;
     bool minimized_ = false;
     bool quit_ = false;
+    bool closingTold_ = false;
     bool active_ = true;
     std::optional<TouchScriptError> scriptFailure_;
     std::deque<ScriptEvent> script_;

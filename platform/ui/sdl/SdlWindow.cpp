@@ -93,6 +93,16 @@ struct SdlWindow::Impl {
     // Hidden until its first whole frame is drawn: the window never shows black, or a shape the
     // launch turns away from.
     bool hidden = true;
+    // Asked to close: off the screen at once, before the application saves and shuts down, and
+    // never shown again (a frame drawn meanwhile, for a snapshot, is not mapped). Kept up, the
+    // window would be resized and exposed through that work with the watch's scaled copy as all
+    // it shows, or nothing where it stops first.
+    bool withdrawn = false;
+    void withdraw() {
+        if (window && !hidden && !withdrawn)
+            SDL_HideWindow(window);
+        withdrawn = true;
+    }
     // The program (or a script) resized the window: the window system's window takes the size
     // with the next frame. The least size, in points.
     bool resizePending = false;
@@ -162,11 +172,10 @@ struct SdlWindow::Impl {
         if (wakeEvent)
             RunLoop::main().setWakeHandler(nullptr);
         closeSensor();
-        // Off the screen before anything it shows goes: its last frame stays up until the window
-        // is gone, never a black or cleared window while the GL context, the image or the scaled
-        // copy is taken down.
-        if (window && !hidden)
-            SDL_HideWindow(window);
+        // Off the screen (where no close took it off already) before anything it shows goes: never
+        // a black or cleared window while the GL context, the image or the scaled copy is taken
+        // down.
+        withdraw();
         watch.reset();
         output.reset();  // its GL context goes before the window
         if (window)
@@ -395,6 +404,7 @@ void SdlWindow::receiveEvents() {
         if (onKey_)
             onKey_(key);
     };
+    receiver.closing = [this] { impl_->withdraw(); };
     receiver.activity = [this](bool active) {
         if (onActivity_)
             onActivity_(active);
@@ -608,7 +618,7 @@ void SdlWindow::present() {
     }
     bool mappedWithFrame = false;
     const bool mapping = impl.hidden;
-    if (impl.hidden) {
+    if (impl.hidden && !impl.withdrawn) {
         // Mapped with the frame already on the window system's side: the window's first picture
         // is this whole frame, not black while the frame is sent (on the swap path the send is
         // the swap, which follows the map). Where that cannot be had it is simply shown.

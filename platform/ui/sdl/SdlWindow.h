@@ -11,8 +11,10 @@
 // the window system (WindowPresenter: a swap of its GL surface, GL drawn off-screen and the
 // changed rectangles copied to the window, or without GL the picture copied) is chosen by what it
 // costs there and said in one log line. The window opens hidden and is shown with its first whole
-// frame, so it never shows black or a shape it is resized away from before its first present. An
-// idle window sleeps until input or the next run-loop item and draws at once when woken.
+// frame, so it never shows black or a shape it is resized away from before its first present, and
+// leaves the screen as soon as it is asked to close, before the application hears of it (what it
+// then saves and shuts down shows nothing). An idle window sleeps until input or the next run-loop
+// item and draws at once when woken.
 // SdlEventPump handles the input, real and scripted. Main thread only; one window per process.
 //   auto w = platform::SdlWindow::open(root, {1024, 768}, 1, "Velmora", &error);
 //   w->runFor(seconds)  or  w->run()  (until the window is closed)
