@@ -98,6 +98,7 @@ class EventPumpTest : public ::testing::Test {
         };
         r.exposed = [this] { told_.push_back("exposed"); };
         r.activity = [this](bool active) { told_.push_back(active ? "active" : "inactive"); };
+        r.closing = [this] { told_.push_back("closing"); };
         r.key = [this](platform::WindowKey key) { told_.push_back("key " + std::to_string(int(key))); };
         r.text = [this](const std::string& text) { told_.push_back("text " + text); };
     }
@@ -163,10 +164,12 @@ TEST_F(EventPumpTest, WindowEventsAreToldOncePerChange) {
           windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 300, 200),
           windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 300, 200),
           windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 0, 200), windowEvent(SDL_WINDOWEVENT_EXPOSED),
-          windowEvent(SDL_WINDOWEVENT_CLOSE), windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)})
+          windowEvent(SDL_WINDOWEVENT_CLOSE), windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), SDL_Event{SDL_QUIT}})
         pump_.handle(e);
-    EXPECT_EQ(told_, (std::vector<std::string>{"inactive", "active", "size 300x200", "exposed", "inactive"}))
-        << "a size already known or empty is not told; a closed window stays inactive";
+    EXPECT_EQ(told_, (std::vector<std::string>{"inactive", "active", "size 300x200", "exposed", "closing",
+                                               "inactive"}))
+        << "a size already known or empty is not told; a close is told once, before the application "
+           "hears it is inactive; a closed window stays inactive";
     EXPECT_TRUE(pump_.quitRequested());
     EXPECT_FALSE(pump_.isActive());
 }
