@@ -58,9 +58,8 @@ Window findWindow(Display* display, Window from, const char* title) {
     return found;
 }
 
-// Whether the pixels of the root's rectangle are all one colour (true for an empty one: nothing
-// to judge).
-bool flat(Display* display, int x, int y, int w, int h) {
+// Whether the pixels of the root's rectangle are all one colour (`colour`); false for an empty one.
+bool flat(Display* display, int x, int y, int w, int h, unsigned long& colour) {
     const int sw = DisplayWidth(display, DefaultScreen(display)),
               sh = DisplayHeight(display, DefaultScreen(display));
     const int x0 = std::max(0, x), y0 = std::max(0, y), x1 = std::min(sw, x + w), y1 = std::min(sh, y + h);
@@ -76,13 +75,21 @@ bool flat(Display* display, int x, int y, int w, int h) {
         for (int column = 0; column < x1 - x0 && same; ++column)
             same = XGetPixel(image, column, row) == first;
     XDestroyImage(image);
+    colour = first & 0xFFFFFF;
     return same;
+}
+
+std::string hex(unsigned long colour) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%06lx", colour);
+    return text;
 }
 
 struct Look {
     double t = 0;
     int w = 0, h = 0;
     bool unfilled = false;
+    unsigned long colour = 0;  // of the unfilled strip
 };
 
 // The window's size and whether the area beyond w0 x h0 shows a strip of one colour, in one grab.
@@ -97,9 +104,9 @@ Look lookAt(Display* display, Window window, int w0, int h0) {
         l.w = attributes.width;
         l.h = attributes.height;
         if (l.w > w0)
-            l.unfilled = flat(display, rx + w0, ry + l.h / 2, l.w - w0, 1);
+            l.unfilled = flat(display, rx + w0, ry + l.h / 2, l.w - w0, 1, l.colour);
         if (l.h > h0 && !l.unfilled)
-            l.unfilled = flat(display, rx + l.w / 2, ry + h0, 1, l.h - h0);
+            l.unfilled = flat(display, rx + l.w / 2, ry + h0, 1, l.h - h0, l.colour);
     }
     XUngrabServer(display);
     XSync(display, False);
@@ -189,6 +196,7 @@ int main(int argc, char** argv) {
             }
             double grown = -1, filled = -1;
             int unfilledLooks = 0, looks = 0;
+            unsigned long colour = 0;
             Look last;
             while (now() - asked < 2) {
                 const Look l = lookAt(display, window, before.width, before.height);
@@ -199,6 +207,7 @@ int main(int argc, char** argv) {
                     grown = l.t;
                 if (larger && l.unfilled) {
                     ++unfilledLooks;
+                    colour = l.colour;
                 } else if (larger && filled < 0) {
                     filled = l.t;
                     break;
@@ -211,9 +220,10 @@ int main(int argc, char** argv) {
                 unfilledTimes.push_back(unfilledLooks > 0 ? unfilled : 0);
             std::printf(
                 "round %d %s: %dx%d, grown %.1f ms after the request, unfilled for %.1f ms (%d of %d "
-                "looks)%s\n",
+                "looks%s)%s\n",
                 round, target.c_str(), last.w, last.h, grown < 0 ? -1 : (grown - asked) * 1e3,
                 unfilledLooks > 0 ? unfilled * 1e3 : 0.0, unfilledLooks, looks,
+                unfilledLooks > 0 ? (", the last " + hex(colour)).c_str() : "",
                 filled < 0 ? ", never filled" : "");
             if (target == "maximise") {
                 maximise(display, window, false);
