@@ -279,7 +279,6 @@ int main(int argc, char** argv) {
                     longestFlat = std::max(longestFlat, l.t - flatSince);
                 flatSince = -1;
             }
-            lastLook = l.t;
             if (l.state != State::Shown && unmappedAt < 0)
                 unmappedAt = l.t;
             if (l.state == State::Destroyed && destroyedAt < 0)
@@ -288,6 +287,7 @@ int main(int argc, char** argv) {
             if (goneAt < 0 && l.state != State::Shown && !l.frameShown)
                 goneAt = l.t;
         }
+        lastLook = l.t;
         if (closedAt >= 0 && endedAt < 0 && !running(host))
             endedAt = now() - start;
         if (goneAt >= 0 && endedAt >= 0)

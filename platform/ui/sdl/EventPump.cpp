@@ -245,8 +245,12 @@ void SdlEventPump::setRoot(std::shared_ptr<View> root) {
 }
 
 bool SdlEventPump::handlePending() {
+    // Once asked to close, SDL takes no more of the window system's events: the window is off the
+    // screen and going, and SDL would ask the X server about the window manager's frame it was in
+    // (a size's event names it), which the window manager destroys as the window leaves; asked
+    // about a window that is gone, Xlib ends the program.
     SDL_Event e;
-    while (SDL_PollEvent(&e))
+    while (!quit_ && SDL_PollEvent(&e))
         handle(e);
     return !quit_;
 }

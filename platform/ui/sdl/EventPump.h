@@ -50,7 +50,8 @@ class SdlEventPump {
     // forgotten).
     void setRoot(std::shared_ptr<View> root);
 
-    // Handles every event in SDL's queue; false once the window was asked to close.
+    // Handles every event in SDL's queue; false once the window was asked to close (and from then
+    // on SDL is not asked for events at all).
     bool handlePending();
     // Handles one event (real, or pushed by pushDue).
     void handle(const SDL_Event& e);

@@ -500,8 +500,9 @@ void SdlWindow::present() {
     int serverW = 0, serverH = 0;
     const bool serverSized = !resizing && output.windowSystemSize(serverW, serverH);
     // Where the path draws at SDL's size (its window image is SDL's), that size must be the window
-    // system's: the watch sees the window system's own, SDL only what its events said.
-    if (!resizing && !serverSized && impl.watch && !impl.hidden) {
+    // system's: the watch sees the window system's own, SDL only what its events said (a window
+    // withdrawn at a close takes no more events: nothing is followed).
+    if (!resizing && !serverSized && impl.watch && !impl.hidden && !impl.withdrawn) {
         int configuredW = 0, configuredH = 0, sdlW = 0, sdlH = 0;
         SDL_GetWindowSize(impl.window, &sdlW, &sdlH);
         if (impl.watch->configuredSize(configuredW, configuredH) &&

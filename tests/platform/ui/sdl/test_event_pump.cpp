@@ -174,6 +174,26 @@ TEST_F(EventPumpTest, WindowEventsAreToldOncePerChange) {
     EXPECT_FALSE(pump_.isActive());
 }
 
+// Once asked to close, the pump leaves SDL's queue alone: SDL would take the window system's
+// events with it, and answer one about the window manager's frame (gone as the window leaves the
+// screen) by asking the X server about it, which ends the program.
+TEST_F(EventPumpTest, AClosedPumpTakesNoMoreEvents) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    SDL_Event quit{SDL_QUIT}, key{SDL_KEYDOWN};
+    key.key.keysym.sym = SDLK_F2;
+    SDL_PushEvent(&quit);
+    SDL_PushEvent(&key);
+    EXPECT_FALSE(pump_.handlePending());
+    EXPECT_FALSE(pump_.handlePending());
+    int left = 0;
+    for (SDL_Event e; SDL_PollEvent(&e);)
+        left += e.type == SDL_KEYDOWN;
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    EXPECT_EQ(told_, (std::vector<std::string>{"closing", "inactive"}))
+        << "an event after the close was taken";
+    EXPECT_EQ(left, 1);
+}
+
 TEST_F(EventPumpTest, KeysAndTextGoToTheWindow) {
     for (SDL_Keycode code :
          {SDLK_RETURN, SDLK_KP_ENTER, SDLK_BACKSPACE, SDLK_ESCAPE, SDLK_F2, SDLK_F3, SDLK_TAB}) {
