@@ -1209,7 +1209,9 @@ TEST_F(WindowFixture, ADragSendsOnlyItsRectanglesAndAnExposureTheWholeWindow) {
 // the screen before the application hears of it: what the application does then (saving, shutting
 // the engine down) takes its time with nothing of the window shown, never a window left up that a
 // resize or an exposure would find unpainted. A frame drawn after it (a final snapshot) does not
-// map it again, and shows in the snapshot; so too for a quit before the window's first frame.
+// map it again, and shows in the snapshot; so too for a quit before the window's first frame, and
+// for a window withdrawn as a run ends by its time (no close: the application is not told), which
+// takes no more events.
 TEST_F(WindowFixture, AClosedWindowLeavesTheScreenBeforeTheApplicationHearsOfIt) {
     Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
     if (!display)
@@ -1219,15 +1221,18 @@ TEST_F(WindowFixture, AClosedWindowLeavesTheScreenBeforeTheApplicationHearsOfIt)
         ASSERT_TRUE(w.queueTouchScript("window close\n", &error)) << error;
     };
     auto closeBySignal = [](platform::SdlWindow& w) { w.setCloseCheck([] { return true; }); };
+    auto withdraw = [](platform::SdlWindow& w) { w.withdraw(); };
     struct Close {
         const char* how;
         std::function<void(platform::SdlWindow&)> close;
         bool shownFirst;
+        int told;  // times the application hears it is inactive
     };
-    const Close closes[] = {{"the window manager's close", closeByScript, true},
-                            {"a quit signal", closeBySignal, true},
-                            {"a quit signal before the first frame", closeBySignal, false}};
-    for (const auto& [how, close, shownFirst] : closes) {
+    const Close closes[] = {{"the window manager's close", closeByScript, true, 1},
+                            {"a quit signal", closeBySignal, true, 1},
+                            {"a quit signal before the first frame", closeBySignal, false, 1},
+                            {"the end of a run", withdraw, true, 0}};
+    for (const auto& [how, close, shownFirst, toldTimes] : closes) {
         SCOPED_TRACE(how);
         if (!window) {
             std::string error;
@@ -1239,7 +1244,7 @@ TEST_F(WindowFixture, AClosedWindowLeavesTheScreenBeforeTheApplicationHearsOfIt)
             ASSERT_TRUE(viewable(display, "test"));
         }
         int told = 0;
-        bool shownWhenTold = true;
+        bool shownWhenTold = false;
         window->setActivityHandler([&](bool active) {
             if (active)
                 return;
@@ -1248,10 +1253,10 @@ TEST_F(WindowFixture, AClosedWindowLeavesTheScreenBeforeTheApplicationHearsOfIt)
             shownWhenTold = shownWindow(display, "test") != 0;
         });
         close(*window);
-        for (int i = 0; i < 100 && !window->closeRequested(); ++i)
+        for (int i = 0; i < 100 && window->pumpEvents(); ++i)
             window->runFor(0.05);
-        ASSERT_TRUE(window->closeRequested());
-        EXPECT_EQ(told, 1);
+        EXPECT_FALSE(window->pumpEvents()) << "the window takes events after it left the screen";
+        EXPECT_EQ(told, toldTimes);
         EXPECT_FALSE(shownWhenTold) << "the window was on the screen when the application heard of the close";
         target->layer()->setBackgroundColor(platform::Color{0, 1, 0, 1});
         window->present();

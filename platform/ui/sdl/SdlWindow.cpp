@@ -424,6 +424,10 @@ void SdlWindow::receiveEvents() {
 
 bool SdlWindow::pumpEvents() {
     auto& impl = *impl_;
+    // Withdrawn, the window takes no more events (as after a close): its window manager's frame
+    // is going, and SDL would ask the X server about it.
+    if (impl.withdrawn)
+        return false;
     // A script's events that are due go through the window system's queue like real input.
     const double now = RunLoop::main().now();
     impl.pump.pushDue(now, impl.window, points_);
@@ -815,6 +819,10 @@ int SdlWindow::scriptLineLeft() const {
 
 bool SdlWindow::closeRequested() const {
     return impl_->pump.quitRequested();
+}
+
+void SdlWindow::withdraw() {
+    impl_->withdraw();
 }
 
 Image SdlWindow::screenshot() const {

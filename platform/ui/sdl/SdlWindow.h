@@ -82,7 +82,7 @@ class SdlWindow {
     // Asked each time the window handles its events: true closes the window as the user would (a
     // quit signal the host caught). Null: never.
     void setCloseCheck(std::function<bool()> check) { closeCheck_ = std::move(check); }
-    // Handles pending window events; false once the window was asked to close.
+    // Handles pending window events; false once the window was asked to close (or withdrawn).
     bool pumpEvents();
     // Composites the root layer at the run loop's time and shows it.
     void present();
@@ -120,6 +120,10 @@ class SdlWindow {
     int scriptLineLeft() const;
     // Whether the window was asked to close (by the user, or a script's "window close").
     bool closeRequested() const;
+    // Takes the window off the screen for good, as a close does (a run that ends by its time): what
+    // the program does before the window is destroyed shows nothing, and a frame drawn after it
+    // (a snapshot) is not shown.
+    void withdraw();
 
     // The pixels last shown in the window, read back from the renderer.
     Image screenshot() const;
