@@ -49,6 +49,7 @@ for _ in $(seq "${LOAD:-0}"); do
 done
 
 failed=0
+offs=()
 for path in "${paths[@]}"; do
   unset VELMORA_GL_WINDOW VELMORA_SOFTWARE_WINDOW
   if [ "$path" = software ]; then export VELMORA_SOFTWARE_WINDOW=1; else export VELMORA_GL_WINDOW=$path; fi
@@ -85,10 +86,17 @@ for path in "${paths[@]}"; do
       verdict=failed
     fi
     echo "$path $i: $line: $verdict"
+    off=$(sed -n 's/.*off the screen \([0-9.]*\) s .*/\1/p' <<< "$line")
+    [ -n "$off" ] && offs+=("$off")
     if [ "$verdict" != passed ]; then
       failed=1
       sed 's/^/  | /' "$work/host.log" | tail -20
     fi
   done
 done
+if [ ${#offs[@]} -gt 0 ]; then
+  printf '%s\n' "${offs[@]}" | sort -n | awk '{ v[NR] = $1 } END {
+    printf "off the screen after the close request: median %.0f ms, largest %.0f ms, in %d closes\n",
+      v[int((NR + 1) / 2)] * 1000, v[NR] * 1000, NR }'
+fi
 exit $failed
