@@ -9,6 +9,9 @@
 #                                                    commas between (default: all three; 4 closes
 #                                                    each, half by SIGINT, half by the window manager)
 #   LOAD=12 ...                   busy loops beside it (default 0)
+#   PIN=7 ...                     the host and the busy loops on that one processor (taskset): a
+#                                 host starved as on a machine under a load of 40, its shutdown
+#                                 taking seconds (give it SETTLE=8 to start)
 #   SIZES="W H,..." EVERY=0.04 BEFORE=0.4   the sizes asked for in turn, seconds between two, and
 #                                 seconds of resizing before the close
 #   LIMIT=30 ...                  seconds the window may stay on the screen after the close
@@ -44,8 +47,10 @@ export DISPLAY=:$display
 Xvfb "$DISPLAY" -screen 0 "${SCREEN:-3840x2160}x24" -noreset -nolisten tcp > /dev/null 2>&1 & pids+=($!)
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
 openbox --sm-disable > /dev/null 2>&1 & pids+=($!)
+pin=()
+[ -n "${PIN:-}" ] && pin=(taskset -c "$PIN")
 for _ in $(seq "${LOAD:-0}"); do
-  sh -c 'while :; do :; done' & pids+=($!)
+  "${pin[@]}" sh -c 'while :; do :; done' & pids+=($!)
 done
 
 failed=0
@@ -57,7 +62,7 @@ for path in "${paths[@]}"; do
     how=sigint
     [ $((i % 2)) -eq 0 ] && how=close
     rm -rf "$work/data"
-    "$VELMORA" --window --device tablet --game 3 --seed 3 --data "$work/data" --backend-seed "$work/none.plist" \
+    "${pin[@]}" "$VELMORA" --window --device tablet --game 3 --seed 3 --data "$work/data" --backend-seed "$work/none.plist" \
       --seconds 3600 > "$work/host.log" 2>&1 &
     host=$!
     # Settled first: the launch's work after its first frame (the engine's start) done.
