@@ -93,10 +93,11 @@ struct SdlWindow::Impl {
     // Hidden until its first whole frame is drawn: the window never shows black, or a shape the
     // launch turns away from.
     bool hidden = true;
-    // Asked to close: off the screen at once, before the application saves and shuts down, and
-    // never shown again (a frame drawn meanwhile, for a snapshot, is not mapped). Kept up, the
-    // window would be resized and exposed through that work with the watch's scaled copy as all
-    // it shows, or nothing where it stops first.
+    // Asked to close (or the run over): off the screen at once, before the application saves and
+    // shuts down, and never shown again (a frame drawn meanwhile, for a snapshot, is not mapped),
+    // nor are SDL's events taken any more. Kept up, the window would be resized and exposed
+    // through that work with the watch's scaled copy as all it shows, or nothing where it stops
+    // first.
     bool withdrawn = false;
     void withdraw() {
         if (window && !hidden && !withdrawn)
