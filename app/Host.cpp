@@ -39,6 +39,7 @@
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SaveQueue.h"
 #include "platform/foundation/SystemLocale.h"
 #include "platform/foundation/URLOpener.h"
 #include "platform/ui/View.h"
@@ -414,6 +415,9 @@ void Host::shutdown() {
     platform::ApplicationState::reset();
     ImagePicker::setShared(nullptr);
     VUZAudioController::resetShared();
+    // What the quit saved is on disk before the program ends: the save thread is not waited for
+    // at exit, and the settings' synchronize waits for it only when they changed themselves.
+    platform::SaveQueue::shared().waitUntilDone();
     if (!options_.cpuReport.empty())
         writeCpuReport(options_.cpuReport);
 }
@@ -426,6 +430,10 @@ void Host::endForLostDisplay() {
         controller_->writeStats();
         platform::Preferences::standard().synchronize();
     }
+    // What was saved (here, or by the quit under way) is on disk before the process ends at once
+    // below: the game's file too, which the settings' synchronize waits for only when they changed
+    // themselves.
+    platform::SaveQueue::shared().waitUntilDone();
     std::fflush(stdout);
     std::fprintf(stderr, "velmora: the display went away (its X server ended): %s\n",
                  saving        ? "game and statistics saved"

@@ -312,6 +312,10 @@ bool WindowHost::writeSnapshot(const std::string& path) {
 void WindowHost::beforeTerminate() {
     if (!window_)
         return;
+    // Off the screen before the application saves and the engine goes, however the run ended (a
+    // close took it off already): never a window left up that a resize or an exposure meanwhile
+    // would find with nothing but a scaled copy, or nothing, to show.
+    window_->withdraw();
     if (options_.frameStats) {
         auto total = window_->frameStats();
         std::printf("frames in all: drawn %ld, skipped %ld\n", total.drawn, total.skipped);

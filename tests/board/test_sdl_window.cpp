@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -1201,6 +1202,74 @@ TEST_F(WindowFixture, ADragSendsOnlyItsRectanglesAndAnExposureTheWholeWindow) {
         window->runFor(1.0 / 60);
     EXPECT_EQ(differingOnServer(display, *root->layer(), 320, 240), 0)
         << "the uncovered window shows another";
+    XCloseDisplay(display);
+}
+
+// Asked to close (the window manager's close, or a quit signal the host caught), the window leaves
+// the screen before the application hears of it: what the application does then (saving, shutting
+// the engine down) takes its time with nothing of the window shown, never a window left up that a
+// resize or an exposure would find unpainted. A frame drawn after it (a final snapshot) does not
+// map it again, and shows in the snapshot; so too for a quit before the window's first frame, and
+// for a window withdrawn as a run ends by its time (no close: the application is not told), which
+// takes no more events.
+TEST_F(WindowFixture, AClosedWindowLeavesTheScreenBeforeTheApplicationHearsOfIt) {
+    Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "needs an X display";
+    auto closeByScript = [](platform::SdlWindow& w) {
+        std::string error;
+        ASSERT_TRUE(w.queueTouchScript("window close\n", &error)) << error;
+    };
+    auto closeBySignal = [](platform::SdlWindow& w) { w.setCloseCheck([] { return true; }); };
+    auto withdraw = [](platform::SdlWindow& w) { w.withdraw(); };
+    struct Close {
+        const char* how;
+        std::function<void(platform::SdlWindow&)> close;
+        bool shownFirst;
+        int told;  // times the application hears it is inactive
+    };
+    const Close closes[] = {{"the window manager's close", closeByScript, true, 1},
+                            {"a quit signal", closeBySignal, true, 1},
+                            {"a quit signal before the first frame", closeBySignal, false, 1},
+                            {"the end of a run", withdraw, true, 0}};
+    for (const auto& [how, close, shownFirst, toldTimes] : closes) {
+        SCOPED_TRACE(how);
+        if (!window) {
+            std::string error;
+            window = platform::SdlWindow::open(root, {320, 240}, 1, "test", &error);
+            ASSERT_TRUE(window) << error;
+        }
+        if (shownFirst) {
+            window->runFor(0.3);
+            ASSERT_TRUE(viewable(display, "test"));
+        }
+        int told = 0;
+        bool shownWhenTold = false;
+        window->setActivityHandler([&](bool active) {
+            if (active)
+                return;
+            ++told;
+            XSync(display, False);
+            shownWhenTold = shownWindow(display, "test") != 0;
+        });
+        close(*window);
+        for (int i = 0; i < 100 && window->pumpEvents(); ++i)
+            window->runFor(0.05);
+        EXPECT_FALSE(window->pumpEvents()) << "the window takes events after it left the screen";
+        EXPECT_EQ(told, toldTimes);
+        EXPECT_FALSE(shownWhenTold) << "the window was on the screen when the application heard of the close";
+        target->layer()->setBackgroundColor(platform::Color{0, 1, 0, 1});
+        window->present();
+        XSync(display, False);
+        EXPECT_EQ(shownWindow(display, "test"), 0u)
+            << "the window shows after the close and a frame drawn then";
+        const auto shot = window->screenshot();
+        ASSERT_TRUE(shot);
+        EXPECT_GT(shot.pixelAt(130, 110).green, 0.9)
+            << "the frame drawn after the close is not in the snapshot";
+        target->layer()->setBackgroundColor(platform::Color{1, 0, 0, 1});
+        window.reset();
+    }
     XCloseDisplay(display);
 }
 #endif

@@ -140,6 +140,14 @@ if(TARGET platform_ui_sdl)
     target_compile_options(board_window_server PRIVATE ${VELMORA_WARNINGS} -O2 -fno-sanitize=all)
     target_include_directories(board_window_server PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_libraries(board_window_server PRIVATE PkgConfig::VELMORA_TEST_X11 PkgConfig::VELMORA_TEST_XEXT)
+    # The window closed while resized from outside under openbox, and grown there, looked at every
+    # few milliseconds (scripts/check-window-close.sh, scripts/measure-window-grow.sh): run by
+    # hand, not by CTest.
+    foreach(tool close grow)
+      add_executable(board_window_${tool} ${CMAKE_CURRENT_LIST_DIR}/window_${tool}.cpp)
+      target_compile_options(board_window_${tool} PRIVATE ${VELMORA_WARNINGS} -O2 -fno-sanitize=all)
+      target_link_libraries(board_window_${tool} PRIVATE PkgConfig::VELMORA_TEST_X11)
+    endforeach()
     if(VELMORA_XVFB)
       set(VELMORA_WINDOW_SERVER_ENV
           "VELMORA=$<TARGET_FILE:velmora>;TOOL=$<TARGET_FILE:board_window_server>;ALSOFT_DRIVERS=null;ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS_NO_LEAKS};VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}")

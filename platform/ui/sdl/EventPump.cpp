@@ -245,8 +245,12 @@ void SdlEventPump::setRoot(std::shared_ptr<View> root) {
 }
 
 bool SdlEventPump::handlePending() {
+    // Once asked to close, SDL takes no more of the window system's events: the window is off the
+    // screen and going, and SDL would ask the X server about the window manager's frame it was in
+    // (a size's event names it), which the window manager destroys as the window leaves; asked
+    // about a window that is gone, Xlib ends the program.
     SDL_Event e;
-    while (SDL_PollEvent(&e))
+    while (!quit_ && SDL_PollEvent(&e))
         handle(e);
     return !quit_;
 }
@@ -321,6 +325,13 @@ void SdlEventPump::handle(const SDL_Event& e) {
                     runAction(*action);
             }
             break;
+    }
+    // A close is told before the application hears it is inactive: the window leaves the screen
+    // first, and the saving and shutting down that follow happen with nothing of it shown.
+    if (quit_ && !closingTold_) {
+        closingTold_ = true;
+        if (receiver_.closing)
+            receiver_.closing();
     }
     // Told once per change, in the order the window system reported it; the last word
     // before a close is "inactive", so the application saves before it ends.

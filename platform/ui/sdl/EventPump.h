@@ -41,6 +41,8 @@ class SdlEventPump {
         std::function<bool(const std::string&)> snapshot;  // a script's snapshot; false stops it
         std::function<void(double, double, double)> accelerate;
         std::function<bool(Orientation)> turn;  // false: the device cannot turn (stops the script)
+        // Asked to close, once: before `activity` says the application is inactive.
+        std::function<void()> closing;
     };
     Receiver& receiver() { return receiver_; }
 
@@ -48,7 +50,8 @@ class SdlEventPump {
     // forgotten).
     void setRoot(std::shared_ptr<View> root);
 
-    // Handles every event in SDL's queue; false once the window was asked to close.
+    // Handles every event in SDL's queue; false once the window was asked to close (and from then
+    // on SDL is not asked for events at all).
     bool handlePending();
     // Handles one event (real, or pushed by pushDue).
     void handle(const SDL_Event& e);
@@ -106,6 +109,7 @@ class SdlEventPump {
     bool focused_ = true;
     bool minimized_ = false;
     bool quit_ = false;
+    bool closingTold_ = false;
     bool active_ = true;
     std::optional<TouchScriptError> scriptFailure_;
     std::deque<ScriptEvent> script_;

@@ -94,6 +94,17 @@ struct SdlWindow::Impl {
     // Hidden until its first whole frame is drawn: the window never shows black, or a shape the
     // launch turns away from.
     bool hidden = true;
+    // Asked to close (or the run over): off the screen at once, before the application saves and
+    // shuts down, and never shown again (a frame drawn meanwhile, for a snapshot, is not mapped),
+    // nor are SDL's events taken any more. Kept up, the window would be resized and exposed
+    // through that work with the watch's scaled copy as all it shows, or nothing where it stops
+    // first.
+    bool withdrawn = false;
+    void withdraw() {
+        if (window && !hidden && !withdrawn)
+            SDL_HideWindow(window);
+        withdrawn = true;
+    }
     // The program (or a script) resized the window: the window system's window takes the size
     // with the next frame. The least size, in points.
     bool resizePending = false;
@@ -170,11 +181,10 @@ struct SdlWindow::Impl {
         if (watch)
             RunLoop::main().setTurnYield(nullptr);
         closeSensor();
-        // Off the screen before anything it shows goes: its last frame stays up until the window
-        // is gone, never a black or cleared window while the GL context, the image or the scaled
-        // copy is taken down.
-        if (window && !hidden)
-            SDL_HideWindow(window);
+        // Off the screen (where no close took it off already) before anything it shows goes: never
+        // a black or cleared window while the GL context, the image or the scaled copy is taken
+        // down.
+        withdraw();
         watch.reset();
         output.reset();  // its GL context goes before the window
         if (window)
@@ -408,6 +418,7 @@ void SdlWindow::receiveEvents() {
         if (onKey_)
             onKey_(key);
     };
+    receiver.closing = [this] { impl_->withdraw(); };
     receiver.activity = [this](bool active) {
         if (onActivity_)
             onActivity_(active);
@@ -427,6 +438,10 @@ void SdlWindow::receiveEvents() {
 
 bool SdlWindow::pumpEvents() {
     auto& impl = *impl_;
+    // Withdrawn, the window takes no more events (as after a close): its window manager's frame
+    // is going, and SDL would ask the X server about it.
+    if (impl.withdrawn)
+        return false;
     // A script's events that are due go through the window system's queue like real input.
     const double now = RunLoop::main().now();
     impl.pump.pushDue(now, impl.window, points_);
@@ -503,8 +518,9 @@ void SdlWindow::present() {
     int serverW = 0, serverH = 0;
     const bool serverSized = !resizing && output.windowSystemSize(serverW, serverH);
     // Where the path draws at SDL's size (its window image is SDL's), that size must be the window
-    // system's: the watch sees the window system's own, SDL only what its events said.
-    if (!resizing && !serverSized && impl.watch && !impl.hidden) {
+    // system's: the watch sees the window system's own, SDL only what its events said (a window
+    // withdrawn at a close takes no more events: nothing is followed).
+    if (!resizing && !serverSized && impl.watch && !impl.hidden && !impl.withdrawn) {
         int configuredW = 0, configuredH = 0, sdlW = 0, sdlH = 0;
         SDL_GetWindowSize(impl.window, &sdlW, &sdlH);
         if (impl.watch->configuredSize(configuredW, configuredH) &&
@@ -621,7 +637,7 @@ void SdlWindow::present() {
     }
     bool mappedWithFrame = false;
     const bool mapping = impl.hidden;
-    if (impl.hidden) {
+    if (impl.hidden && !impl.withdrawn) {
         // Mapped with the frame already on the window system's side: the window's first picture
         // is this whole frame, not black while the frame is sent (on the swap path the send is
         // the swap, which follows the map). Where that cannot be had it is simply shown.
@@ -822,6 +838,10 @@ int SdlWindow::scriptLineLeft() const {
 
 bool SdlWindow::closeRequested() const {
     return impl_->pump.quitRequested();
+}
+
+void SdlWindow::withdraw() {
+    impl_->withdraw();
 }
 
 Image SdlWindow::screenshot() const {

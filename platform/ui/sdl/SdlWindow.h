@@ -11,8 +11,10 @@
 // the window system (WindowPresenter: a swap of its GL surface, GL drawn off-screen and the
 // changed rectangles copied to the window, or without GL the picture copied) is chosen by what it
 // costs there and said in one log line. The window opens hidden and is shown with its first whole
-// frame, so it never shows black or a shape it is resized away from before its first present. An
-// idle window sleeps until input or the next run-loop item and draws at once when woken.
+// frame, so it never shows black or a shape it is resized away from before its first present, and
+// leaves the screen as soon as it is asked to close, before the application hears of it (what it
+// then saves and shuts down shows nothing). An idle window sleeps until input or the next run-loop
+// item and draws at once when woken.
 // SdlEventPump handles the input, real and scripted. Main thread only; one window per process.
 //   auto w = platform::SdlWindow::open(root, {1024, 768}, 1, "Velmora", &error);
 //   w->runFor(seconds)  or  w->run()  (until the window is closed)
@@ -80,7 +82,7 @@ class SdlWindow {
     // Asked each time the window handles its events: true closes the window as the user would (a
     // quit signal the host caught). Null: never.
     void setCloseCheck(std::function<bool()> check) { closeCheck_ = std::move(check); }
-    // Handles pending window events; false once the window was asked to close.
+    // Handles pending window events; false once the window was asked to close (or withdrawn).
     bool pumpEvents();
     // Composites the root layer at the run loop's time and shows it.
     void present();
@@ -118,6 +120,10 @@ class SdlWindow {
     int scriptLineLeft() const;
     // Whether the window was asked to close (by the user, or a script's "window close").
     bool closeRequested() const;
+    // Takes the window off the screen for good, as a close does (a run that ends by its time): what
+    // the program does before the window is destroyed shows nothing, and a frame drawn after it
+    // (a snapshot) is not shown.
+    void withdraw();
 
     // The pixels last shown in the window, read back from the renderer.
     Image screenshot() const;

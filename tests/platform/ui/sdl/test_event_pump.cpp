@@ -98,6 +98,7 @@ class EventPumpTest : public ::testing::Test {
         };
         r.exposed = [this] { told_.push_back("exposed"); };
         r.activity = [this](bool active) { told_.push_back(active ? "active" : "inactive"); };
+        r.closing = [this] { told_.push_back("closing"); };
         r.key = [this](platform::WindowKey key) { told_.push_back("key " + std::to_string(int(key))); };
         r.text = [this](const std::string& text) { told_.push_back("text " + text); };
     }
@@ -163,12 +164,34 @@ TEST_F(EventPumpTest, WindowEventsAreToldOncePerChange) {
           windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 300, 200),
           windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 300, 200),
           windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 0, 200), windowEvent(SDL_WINDOWEVENT_EXPOSED),
-          windowEvent(SDL_WINDOWEVENT_CLOSE), windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)})
+          windowEvent(SDL_WINDOWEVENT_CLOSE), windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), SDL_Event{SDL_QUIT}})
         pump_.handle(e);
-    EXPECT_EQ(told_, (std::vector<std::string>{"inactive", "active", "size 300x200", "exposed", "inactive"}))
-        << "a size already known or empty is not told; a closed window stays inactive";
+    EXPECT_EQ(told_, (std::vector<std::string>{"inactive", "active", "size 300x200", "exposed", "closing",
+                                               "inactive"}))
+        << "a size already known or empty is not told; a close is told once, before the application "
+           "hears it is inactive; a closed window stays inactive";
     EXPECT_TRUE(pump_.quitRequested());
     EXPECT_FALSE(pump_.isActive());
+}
+
+// Once asked to close, the pump leaves SDL's queue alone: SDL would take the window system's
+// events with it, and answer one about the window manager's frame (gone as the window leaves the
+// screen) by asking the X server about it, which ends the program.
+TEST_F(EventPumpTest, AClosedPumpTakesNoMoreEvents) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    SDL_Event quit{SDL_QUIT}, key{SDL_KEYDOWN};
+    key.key.keysym.sym = SDLK_F2;
+    SDL_PushEvent(&quit);
+    SDL_PushEvent(&key);
+    EXPECT_FALSE(pump_.handlePending());
+    EXPECT_FALSE(pump_.handlePending());
+    int left = 0;
+    for (SDL_Event e; SDL_PollEvent(&e);)
+        left += e.type == SDL_KEYDOWN;
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    EXPECT_EQ(told_, (std::vector<std::string>{"closing", "inactive"}))
+        << "an event after the close was taken";
+    EXPECT_EQ(left, 1);
 }
 
 TEST_F(EventPumpTest, KeysAndTextGoToTheWindow) {
