@@ -3,8 +3,9 @@
 // side as soon as the size comes, whatever the main thread is doing. The X server keeps a copy of
 // the last whole frame sent (a pixmap, brought up to date by the rectangle as frames are sent); a
 // thread of its own, on a connection of its own, watches the window's size and, when it changes to
-// one no frame was sent at, has the server paint that copy scaled to fit (the shape kept) between
-// black bars (RENDER), in one request. What another window uncovers it repaints from that copy
+// one no frame was sent at, shows that copy scaled to fit (the shape kept) between black bars:
+// zoomed in our memory by nearest pixel and copied by the server where the kept frame is ours,
+// else zoomed by the server (RENDER), in one request. What another window uncovers it repaints from that copy
 // too, at once: the server keeps no copy of the window's own (backing store would have it draw
 // every frame twice, and copy the window's contents at every size). The main thread lays out and draws the
 // frame for the size meanwhile. Frames are sent while no other client can change the window's size (a server
