@@ -366,7 +366,8 @@ class BoardController : public TableServices,
     void countHandLeftAtQuit();
     // The poker table's defaults (seats, table number, computer players); stored with the settings.
     void loadMultiPlayerDefaults();
-    void writeMultiPlayerDefaults();
+    // `now`: on disk when this returns; else left to the caller's save (see saveEverything).
+    void writeMultiPlayerDefaults(bool now = true);
     int numberOfPlayers() const;
     // Seat records and their cards.
     std::shared_ptr<UserInfo> updateLocalUserCard(const std::string& udid,
@@ -530,7 +531,9 @@ class BoardController : public TableServices,
     // aside, or the bytes an older build kept in the settings written beside it) and notes where.
     void keepCorruptSavedGame(const std::vector<uint8_t>& data, bool inFile, const std::string& reason);
     // Statistics, the game and the settings handed to the save thread (writeStats waits for them).
-    void saveEverything();
+    // `now` (writeStats): the poker record is written at once too; else (the save after play)
+    // nothing here waits for the disk, and the caller has the settings written soon.
+    void saveEverything(bool now);
     std::shared_ptr<platform::Timer> saveTimer_;
     std::filesystem::path savedGameKeptAs_;
     bool isCashGame() const;

@@ -483,7 +483,7 @@ void BoardController::loadMultiPlayerDefaults() {
         createUserCard(me);
 }
 
-void BoardController::writeMultiPlayerDefaults() {
+void BoardController::writeMultiPlayerDefaults(bool now) {
     if (!poker_ || !poker_->defaultsLoaded)
         return;  // nothing read yet: the stored values stay as they are
     auto& p = prefs();
@@ -494,10 +494,11 @@ void BoardController::writeMultiPlayerDefaults() {
         p.setInt("ai" + std::to_string(s), d.ai[static_cast<std::size_t>(s)]);
     p.setInt("defaultPlayers", d.seats);
     p.setInt("firstTimePlay", d.firstTimePlay ? 1 : 0);
-    poker_->bank.localServerWrite(true);
+    poker_->bank.localServerWrite(true, now);
     if (statTracker_)
         statTracker_->writeStats();
-    p.synchronize();
+    if (now)
+        p.synchronize();
 }
 
 int BoardController::numberOfPlayers() const {

@@ -41,9 +41,11 @@ void BoardController::writeStats() {
         saveTimer_->invalidate();
         saveTimer_.reset();
     }
-    saveEverything();
-    // Waits for the game's file too: it was queued first.
+    saveEverything(true);
     prefs().synchronize();
+    // The game's file too (the settings wait for the save thread only when they changed): the
+    // program may be ended without a word once it is in the background.
+    platform::SaveQueue::shared().waitUntilDone();
 }
 
 void BoardController::saveGameSoon() {
@@ -53,12 +55,12 @@ void BoardController::saveGameSoon() {
     saveTimer_ = platform::RunLoop::main().scheduleTimer(kSaveAfterPlaySeconds, false,
                                                          whileAlive(this, [this](platform::Timer&) {
                                                              saveTimer_.reset();
-                                                             saveEverything();
+                                                             saveEverything(false);
                                                              prefs().synchronizeSoon();
                                                          }));
 }
 
-void BoardController::saveEverything() {
+void BoardController::saveEverything(bool now) {
     if (statTracker_)
         statTracker_->writeStats();
     auto& p = prefs();
@@ -99,7 +101,7 @@ void BoardController::saveEverything() {
     p.setBool("badgesOn", !badgesOn_);
     p.setInt("startingMoney", startingMoney_);
     p.setInt("randomOffset", randomOffset_);
-    writeMultiPlayerDefaults();
+    writeMultiPlayerDefaults(now);
 }
 
 void BoardController::keepCorruptSavedGame(const std::vector<uint8_t>& data, bool inFile,

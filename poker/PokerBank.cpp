@@ -9,6 +9,7 @@
 
 #include "platform/foundation/NumberFormatter.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/SaveQueue.h"
 #include "poker/PokerGame.h"
 #include "table/VUZLayer.h"
 
@@ -130,15 +131,36 @@ std::string PokerBankServices::cashString(std::int64_t amount) {
 }
 
 bool PokerCloudStore::synchronize() {
+    auto written = std::make_shared<bool>(false);
+    write([written](bool ok) { *written = ok; });
+    platform::SaveQueue::shared().waitUntilDone();
+    return *written;
+}
+
+void PokerCloudStore::synchronizeSoon() {
+    write({});
+}
+
+// Through the save thread, so a copy asked for without waiting never lands after a later one.
+void PokerCloudStore::write(std::function<void(bool)> done) {
     platform::PlistValue::Dictionary dict;
     for (const auto& [k, v] : values_)
         dict[k] = platform::PlistValue(v);
     std::string error;
-    if (!platform::writePropertyListFile(file_, platform::PlistValue(std::move(dict)), &error)) {
+    auto text = platform::writePropertyList(platform::PlistValue(std::move(dict)), &error);
+    if (!text) {
         std::fprintf(stderr, "[poker] cloud copy not written: %s\n", error.c_str());
-        return false;
+        if (done)
+            done(false);
+        return;
     }
-    return true;
+    platform::SaveQueue::shared().write(
+        file_, std::move(*text), [done = std::move(done)](bool ok, const std::string& error) {
+            if (!ok)
+                std::fprintf(stderr, "[poker] cloud copy not written: %s\n", error.c_str());
+            if (done)
+                done(ok);
+        });
 }
 
 // ---- Level curve ------------------------------------------------------------------------------
@@ -486,7 +508,7 @@ void PokerBank::serverResponse(const std::map<std::string, std::string>& respons
         updateServer(kMe);
 }
 
-void PokerBank::localServerWrite(bool cloud) {
+void PokerBank::localServerWrite(bool cloud, bool now) {
     if (!me_)
         return;
     auto field = [&](const char* key) -> std::optional<std::string> {
@@ -496,7 +518,8 @@ void PokerBank::localServerWrite(bool cloud) {
     services_.setSignedString("localMoney", field("money"));
     for (const char* key : {"fbname", "fbid", "fame", "level"})
         services_.setSignedString(key, field(key));
-    services_.synchronize();
+    if (now)
+        services_.synchronize();
     PokerCloudStore* store = cloud ? services_.cloudStore() : nullptr;
     if (!store)
         return;
@@ -506,7 +529,10 @@ void PokerBank::localServerWrite(bool cloud) {
         if (auto v = field(key))
             store->setString(key, *v);
     store->setString("mspin", "mspin");
-    (void)store->synchronize();
+    if (now)
+        (void)store->synchronize();
+    else
+        store->synchronizeSoon();
 }
 
 void PokerBank::updateServer(const std::string& udid) {

@@ -128,11 +128,15 @@ class PokerCloudStore {
   public:
     explicit PokerCloudStore(std::filesystem::path file) : file_(std::move(file)) {}
     void setString(const std::string& key, const std::string& value) { values_[key] = value; }
-    // Writes atomically; false (logged) when the file cannot be written.
+    // Writes atomically through the save thread, after the saves asked before, and waits; false
+    // (logged) when the file cannot be written.
     bool synchronize();
+    // The same without waiting (a failure is logged).
+    void synchronizeSoon();
     const std::filesystem::path& file() const { return file_; }
 
   private:
+    void write(std::function<void(bool ok)> done);
     std::filesystem::path file_;
     std::map<std::string, std::string> values_;
 };
@@ -188,7 +192,10 @@ class PokerBank {
     // ---- Local record ----------------------------------------------------------------------
     void localServerLoad();
     void serverResponse(const std::map<std::string, std::string>& response);
-    void localServerWrite(bool cloud);
+    // Stores the player's record with the settings, and in the cloud copy where `cloud`. `now`: the
+    // settings and the copy are on disk when this returns; else the copy is handed to the save
+    // thread and the settings are left to the caller's next save (play never waits for the disk).
+    void localServerWrite(bool cloud, bool now = true);
     void updateServer(const std::string& udid);
 
     // ---- Spins and the daily win -------------------------------------------------------------

@@ -3,6 +3,7 @@
 // (saved game mid-play, statistics, the poker bank's signed record) read to the same values.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "artwork/MenuCode.h"
 #include "board/BoardController.h"
@@ -434,6 +436,67 @@ TEST_F(SavedGamesTest, AGameKilledAfterItsMovesComesBack) {
     EXPECT_EQ(game()->currentTurnNo(), boards.rbegin()->first);
     EXPECT_EQ(board(), boards.rbegin()->second);
     undoToTheDeal(boards);
+    quit();
+}
+
+// The save thread held back by a write of its own until released (or `limit` passed); whether the
+// release came first.
+class HeldSaves {
+  public:
+    explicit HeldSaves(std::chrono::milliseconds limit) {
+        platform::SaveQueue::shared().write(platform::Paths::shared().dataDir() / "held",
+                                            [this, limit](std::string*) -> std::optional<std::string> {
+                                                const auto until = std::chrono::steady_clock::now() + limit;
+                                                while (!released_ && std::chrono::steady_clock::now() < until)
+                                                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                                releasedInTime_ = released_.load();
+                                                return std::string("held");
+                                            });
+    }
+    ~HeldSaves() {
+        release();
+        platform::SaveQueue::shared().waitUntilDone();
+        std::filesystem::remove(platform::Paths::shared().dataDir() / "held");
+    }
+    void release() { released_ = true; }
+    // After the saves are done: whether they were held until released.
+    bool releasedInTime() const { return releasedInTime_; }
+
+  private:
+    std::atomic<bool> released_{false}, releasedInTime_{false};
+};
+
+// Play never waits for the disk: the save after play (the poker record with the rest) hands
+// everything to the save thread. And going to the background (where a phone may end the program
+// without a word) leaves the game on disk when the call returns, though the save after play left
+// nothing of the settings unwritten.
+TEST_F(SavedGamesTest, PlayNeverWaitsForTheDiskAndTheBackgroundLeavesTheGameOnIt) {
+    platform::ShuffleSource::shared().seed(11);
+    launch();
+    controller()->startGameNumber(3);
+    play(4);
+    controller()->writeStats();
+    {
+        HeldSaves held(std::chrono::seconds(5));
+        ASSERT_EQ(play(1).size(), 2u);
+        clock.advance(BoardController::kSaveAfterPlaySeconds);
+        ASSERT_FALSE(controller()->saveIsDue());
+        held.release();
+        platform::SaveQueue::shared().waitUntilDone();
+        EXPECT_TRUE(held.releasedInTime()) << "the save after play waited for the save thread";
+    }
+    {
+        HeldSaves held(std::chrono::milliseconds(300));
+        ASSERT_EQ(play(1).size(), 2u);
+        clock.advance(BoardController::kSaveAfterPlaySeconds);
+        // Nothing of the settings left unwritten, as when the program had been idle since.
+        platform::Preferences::standard().synchronizeSoon();
+        controller()->writeStats();
+        const auto onReturn = platform::readFile(savedgame::file());
+        held.release();
+        platform::SaveQueue::shared().waitUntilDone();
+        EXPECT_EQ(onReturn, platform::readFile(savedgame::file())) << "the game's save was still owed";
+    }
     quit();
 }
 
