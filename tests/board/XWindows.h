@@ -5,6 +5,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cstdint>
@@ -13,6 +15,40 @@
 #include <vector>
 
 namespace xwindows {
+
+// Seconds of the monotonic clock.
+inline double now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+inline void sleepFor(double seconds) {
+    if (seconds > 0)
+        usleep(static_cast<useconds_t>(seconds * 1e6));
+}
+
+// The window named `title`, searched down from `from` (a window manager puts the application's
+// window inside a frame of its own); 0: none.
+inline Window findWindow(Display* display, Window from, const char* title) {
+    char* name = nullptr;
+    if (XFetchName(display, from, &name) && name) {
+        const bool found = std::string(name) == title;
+        XFree(name);
+        if (found)
+            return from;
+    }
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, from, &root, &parent, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i)
+        found = findWindow(display, children[i], title);
+    if (children)
+        XFree(children);
+    return found;
+}
 
 // The window named `title` among the root window's children that the X server shows (0: none).
 inline Window shownWindow(Display* display, const char* title) {

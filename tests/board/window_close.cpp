@@ -35,17 +35,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/board/XWindows.h"
+
 namespace {
 
-double now() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
-}
-
-void sleepFor(double seconds) {
-    usleep(static_cast<useconds_t>(seconds * 1e6));
-}
+using xwindows::findWindow;
+using xwindows::now;
+using xwindows::sleepFor;
 
 // Whether the process runs yet (a zombie its parent has not waited for has ended).
 bool running(pid_t pid) {
@@ -54,27 +50,6 @@ bool running(pid_t pid) {
     if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
         return false;
     return line.substr(line.rfind(')') + 2, 1) != "Z";
-}
-
-// The window named `title`, searched down from `from`; 0: none.
-Window findWindow(Display* display, Window from, const char* title) {
-    char* name = nullptr;
-    if (XFetchName(display, from, &name) && name) {
-        const bool found = std::string(name) == title;
-        XFree(name);
-        if (found)
-            return from;
-    }
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, from, &root, &parent, &children, &count))
-        return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && !found; ++i)
-        found = findWindow(display, children[i], title);
-    if (children)
-        XFree(children);
-    return found;
 }
 
 int failedRequests = 0;

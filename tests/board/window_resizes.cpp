@@ -89,16 +89,9 @@
 
 namespace {
 
-double now() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
-}
-
-void sleepFor(double seconds) {
-    if (seconds > 0)
-        usleep(static_cast<useconds_t>(seconds * 1e6));
-}
+using xwindows::findWindow;
+using xwindows::now;
+using xwindows::sleepFor;
 
 // A picture in 0xRRGGBB words, rows top-down.
 struct Picture {
@@ -303,28 +296,6 @@ Differing compare(const Blocks& a, const Blocks& b, int x, int y, int w, int h,
 }
 
 // ---- Looking at the window --------------------------------------------------------------------
-
-// The X window whose name is `title`, searched down from the root (a window manager puts the
-// application's window inside a frame of its own); 0: none.
-Window findWindow(Display* display, Window from, const char* title) {
-    char* name = nullptr;
-    if (XFetchName(display, from, &name) && name) {
-        const bool found = std::string(name) == title;
-        XFree(name);
-        if (found)
-            return from;
-    }
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, from, &root, &parent, &children, &count))
-        return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && !found; ++i)
-        found = findWindow(display, children[i], title);
-    if (children)
-        XFree(children);
-    return found;
-}
 
 // One look: the window's size and the part of it the screen shows as its own (window pixels),
 // read at once.

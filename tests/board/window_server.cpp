@@ -49,15 +49,8 @@
 
 namespace {
 
-double now() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
-}
-
-void sleepFor(double seconds) {
-    usleep(static_cast<useconds_t>(seconds * 1e6));
-}
+using xwindows::now;
+using xwindows::sleepFor;
 
 // CPU seconds of a process's main thread (schedstat) or of the whole process (stat); -1: gone.
 double cpuSeconds(pid_t pid) {

@@ -22,11 +22,7 @@
 
 namespace {
 
-double now() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
-}
+using xwindows::now;
 
 enum class Look { Whole, Black, Part };
 
