@@ -28,25 +28,9 @@ export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null} LP_NUM_THREADS=${LP_NUM_THREADS:-2
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 IFS=, read -ra paths <<< "${1:-copy,swap,software}"
 closes=${2:-4}
-for tool in Xvfb openbox "$VELMORA" "$CLOSE_TOOL"; do
-  command -v "$tool" > /dev/null || { echo "check-window-close: $tool is missing" >&2; exit 2; }
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
-  wait 2> /dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-# An X server of its own, on the first free display from :150.
-display=${DISPLAY_BASE:-150}
-while [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-export DISPLAY=:$display
-Xvfb "$DISPLAY" -screen 0 "${SCREEN:-3840x2160}x24" -noreset -nolisten tcp > /dev/null 2>&1 & pids+=($!)
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-openbox --sm-disable > /dev/null 2>&1 & pids+=($!)
+# An X server of its own, on the first free display from :150, under openbox.
+source "$root/scripts/lib/window-desktop.sh"
+window_desktop check-window-close "${DISPLAY_BASE:-150}" "$VELMORA" "$CLOSE_TOOL"
 pin=()
 [ -n "${PIN:-}" ] && pin=(taskset -c "$PIN")
 for _ in $(seq "${LOAD:-0}"); do
@@ -56,8 +40,7 @@ done
 failed=0
 offs=()
 for path in "${paths[@]}"; do
-  unset VELMORA_GL_WINDOW VELMORA_SOFTWARE_WINDOW
-  if [ "$path" = software ]; then export VELMORA_SOFTWARE_WINDOW=1; else export VELMORA_GL_WINDOW=$path; fi
+  window_path "$path"
   for i in $(seq "$closes"); do
     how=sigint
     [ $((i % 2)) -eq 0 ] && how=close

@@ -63,32 +63,13 @@ for path in "${paths[@]}"; do
     *) echo "check-window-resizes: no path $path (swap, copy or software)" >&2; exit 2 ;;
   esac
 done
-for tool in Xvfb openbox "$VELMORA" "$RESIZES"; do
-  command -v "$tool" > /dev/null || { echo "check-window-resizes: $tool is missing" >&2; exit 2; }
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
-  wait 2> /dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-# An X server of its own, on the first free display from :140.
-display=140
-while [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-export DISPLAY=:$display
-Xvfb "$DISPLAY" -screen 0 "${SCREEN:-3840x2160}x24" -noreset -nolisten tcp > /dev/null 2>&1 & pids+=($!)
-server=$!
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-openbox --sm-disable > /dev/null 2>&1 & pids+=($!)
-manager=$!
+# An X server of its own, on the first free display from :140, under openbox.
+source "$root/scripts/lib/window-desktop.sh"
+window_desktop check-window-resizes 140 "$VELMORA" "$RESIZES"
 mkdir -p "$work/references"
 failed=0
 for path in "${paths[@]}"; do
-  unset VELMORA_GL_WINDOW VELMORA_SOFTWARE_WINDOW
-  if [ "$path" = software ]; then export VELMORA_SOFTWARE_WINDOW=1; else export VELMORA_GL_WINDOW=$path; fi
+  window_path "$path"
   rm -rf "$work/data"
   VELMORA_HOLD_SDL_CONFIGURES=$([ "${HOLD:-0}" = 1 ] && echo 1 || echo 0) \
     "$VELMORA" --window "${game[@]}" --data "$work/data" --backend-seed "$work/none.plist" --seconds 3600 \

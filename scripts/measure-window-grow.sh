@@ -18,30 +18,15 @@ export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null} LP_NUM_THREADS=${LP_NUM_THREADS:-2
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 IFS=, read -ra paths <<< "${1:-copy,swap,software}"
 rounds=${2:-4}
-for tool in Xvfb openbox "$VELMORA" "$GROW_TOOL"; do
-  command -v "$tool" > /dev/null || { echo "measure-window-grow: $tool is missing" >&2; exit 2; }
-done
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
-  wait 2> /dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-# An X server of its own, on the first free display from :160.
-display=${DISPLAY_BASE:-160}
-while [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-export DISPLAY=:$display
-Xvfb "$DISPLAY" -screen 0 3840x2160x24 -noreset -nolisten tcp > /dev/null 2>&1 & pids+=($!)
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-openbox --sm-disable > /dev/null 2>&1 & pids+=($!)
+# An X server of its own (3840x2160), on the first free display from :160, under openbox.
+SCREEN=3840x2160
+source "$root/scripts/lib/window-desktop.sh"
+window_desktop measure-window-grow "${DISPLAY_BASE:-160}" "$VELMORA" "$GROW_TOOL"
 for _ in $(seq "${LOAD:-0}"); do
   sh -c 'while :; do :; done' & pids+=($!)
 done
 for path in "${paths[@]}"; do
-  unset VELMORA_GL_WINDOW VELMORA_SOFTWARE_WINDOW
-  if [ "$path" = software ]; then export VELMORA_SOFTWARE_WINDOW=1; else export VELMORA_GL_WINDOW=$path; fi
+  window_path "$path"
   rm -rf "$work/data"
   "$VELMORA" --window --device tablet --game 3 --seed 3 --data "$work/data" --backend-seed "$work/none.plist" \
     --seconds 3600 > "$work/host.log" 2>&1 &
