@@ -39,7 +39,6 @@
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/SaveQueue.h"
 #include "platform/foundation/SystemLocale.h"
 #include "platform/foundation/URLOpener.h"
 #include "platform/ui/View.h"
@@ -415,9 +414,9 @@ void Host::shutdown() {
     platform::ApplicationState::reset();
     ImagePicker::setShared(nullptr);
     VUZAudioController::resetShared();
-    // What the quit saved is on disk before the program ends: the save thread is not waited for
-    // at exit, and the settings' synchronize waits for it only when they changed themselves.
-    platform::SaveQueue::shared().waitUntilDone();
+    // What the quit saved, and anything asked of the save thread since, is on disk before the
+    // program ends: the save thread is not waited for at exit (the save model, SaveQueue.h).
+    platform::Preferences::standard().synchronize();
     if (!options_.cpuReport.empty())
         writeCpuReport(options_.cpuReport);
 }
@@ -426,14 +425,11 @@ void Host::endForLostDisplay() {
     // Saved as the application saves when it goes to the background: nothing of it needs the
     // display.
     const bool saving = controller_ && !terminated_;
-    if (saving) {
+    if (saving)
         controller_->writeStats();
-        platform::Preferences::standard().synchronize();
-    }
     // What was saved (here, or by the quit under way) is on disk before the process ends at once
-    // below: the game's file too, which the settings' synchronize waits for only when they changed
-    // themselves.
-    platform::SaveQueue::shared().waitUntilDone();
+    // below: the game's file too (the save model, SaveQueue.h).
+    platform::Preferences::standard().synchronize();
     std::fflush(stdout);
     std::fprintf(stderr, "velmora: the display went away (its X server ended): %s\n",
                  saving        ? "game and statistics saved"

@@ -11,6 +11,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SaveQueue.h"
 #include "platform/services/DeviceServices.h"
 #include "table/BoardUIView.h"
 #include "table/CardGame.h"
@@ -37,6 +38,7 @@ BoardController::~BoardController() {
         removeObservers();
     if (sharedController() == this) {
         sharedController() = nullptr;
+        platform::SaveQueue::shared().setObserver({});
         TableServices::install(nullptr);
         uninstallPokerServices();
         setMenuSceneDialogPresenter(nullptr);

@@ -41,6 +41,7 @@ class Image;
 class Layer;
 class Preferences;
 class Reachability;
+struct SaveReport;
 class Timer;
 class View;
 }  // namespace platform
@@ -366,7 +367,8 @@ class BoardController : public TableServices,
     void countHandLeftAtQuit();
     // The poker table's defaults (seats, table number, computer players); stored with the settings.
     void loadMultiPlayerDefaults();
-    // `now`: on disk when this returns; else left to the caller's save (see saveEverything).
+    // The statistics are the caller's (saveEverything writes them once a save). `now`: handed to the
+    // save thread at once (never waited for); else left to the caller's save (see saveEverything).
     void writeMultiPlayerDefaults(bool now = true);
     int numberOfPlayers() const;
     // Seat records and their cards.
@@ -480,6 +482,26 @@ class BoardController : public TableServices,
     void configurationReplyHandled();
     std::string damagedFilesReport_;
     bool damagedFilesReportDue_ = false;
+
+  public:
+    // A save that could not be written (the game's file or the settings: a full disk, a folder
+    // that cannot be written) is said once, in one sentence, as soon as no board alert is up; play
+    // goes on and the files on disk stay as they were. Once every file that failed is written
+    // again, the next failure is said again. Installed as the save thread's observer at start-up
+    // (reports come on the main thread's next turn).
+    void noteSaveReport(const std::filesystem::path& file, const platform::SaveReport& report);
+    // The sentence waiting to be shown, or shown last (tests).
+    const std::string& saveFailureSentence() const { return saveFailures_.sentence; }
+
+  private:
+    void reportSaveFailure();
+    void watchSaves();
+    struct SaveFailures {
+        // Failing now, the game's file and the settings; whether this failure was told.
+        bool gameFailing = false, settingsFailing = false, told = false;
+        std::string sentence;
+        bool due = false;  // the sentence waits for the alert slot
+    } saveFailures_;
     std::shared_ptr<BlockAlertView> alert_;
     bool dialogAlert_ = false;
     // ==== End of board alerts ==========================================================================
@@ -535,6 +557,10 @@ class BoardController : public TableServices,
     // nothing here waits for the disk, and the caller has the settings written soon.
     void saveEverything(bool now);
     std::shared_ptr<platform::Timer> saveTimer_;
+    // How many of the game's oldest turns its last save left out to stay within what a launch
+    // reads, and of which game: the next save starts there (savedgame::encode).
+    size_t savedLeftOut_ = 0;
+    std::weak_ptr<Game> savedLeftOutOf_;
     std::filesystem::path savedGameKeptAs_;
     bool isCashGame() const;
     platform::Preferences& prefs() const;

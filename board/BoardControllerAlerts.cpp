@@ -1,16 +1,20 @@
 // The board controller's alerts: the board alert slot and its flag, the host side the alert views
 // draw into, the message of the day's companions (privacy, statistics reset), the new-game dialogs
-// while no menu scene draws them, failures the user should hear about and the launch's report of
-// damaged user files.
+// while no menu scene draws them, failures the user should hear about (a save that could not be
+// written among them) and the launch's report of damaged user files.
 #include <algorithm>
 
 #include "board/BlockAlertView.h"
 #include "board/BoardController.h"
+#include "board/SavedGameFile.h"
 #include "board/StatTracking.h"
 #include "board/WeakCallback.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Preferences.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SaveQueue.h"
 #include "table/BoardUIView.h"
 #include "table/VUZLayer.h"
 
@@ -45,7 +49,65 @@ void BoardController::setAlert(std::shared_ptr<BlockAlertView> alert) {
         // Queued, not shown from inside the handler that is clearing the alert.
         if (damagedFilesReportDue_ && !damagedFilesReport_.empty())
             platform::RunLoop::main().dispatchAsync(whileAlive(this, [this] { reportDamagedFiles(); }));
+        if (saveFailures_.due)
+            platform::RunLoop::main().dispatchAsync(whileAlive(this, [this] { reportSaveFailure(); }));
     }
+}
+
+void BoardController::watchSaves() {
+    std::weak_ptr<BoardController> weak = weak_from_this();
+    platform::SaveQueue::shared().setObserver(
+        [weak](const std::filesystem::path& file, const platform::SaveReport& report) {
+            // On the save thread: told to the main thread, where the board lives.
+            platform::RunLoop::main().dispatchAsync([weak, file, report] {
+                if (auto self = weak.lock())
+                    self->noteSaveReport(file, report);
+            });
+        });
+}
+
+void BoardController::noteSaveReport(const std::filesystem::path& file, const platform::SaveReport& report) {
+    const bool game = file == savedgame::file();
+    if (!game && file != prefs().file())
+        return;  // a picture's copy or the poker record's cloud copy: their own lines say it
+    auto& f = saveFailures_;
+    bool& failing = game ? f.gameFailing : f.settingsFailing;
+    const char* what = game ? "the game" : "the settings and statistics";
+    if (report.outcome == platform::SaveOutcome::Written) {
+        if (failing)
+            platform::logLine("board", "%s saved again", what);
+        failing = false;
+        if (!f.gameFailing && !f.settingsFailing)
+            f.told = false;  // the next failure is a new one, said again
+        return;
+    }
+    if (report.outcome != platform::SaveOutcome::Failed)
+        return;
+    failing = true;
+    if (f.told)
+        return;  // said once per failure, not at every save
+    f.told = true;
+    platform::logLine("board", "%s could not be saved (the files on disk are kept): %s", what,
+                      report.error.c_str());
+    // One sentence: what was not saved (the first file that failed; the game's is written first)
+    // and why.
+    f.sentence = std::string(game ? "The game" : "Your settings and statistics") + " could not be saved: " +
+                 platform::writeFaultText(platform::writeFaultOf(report.errorNumber)) + ".";
+    f.due = true;
+    platform::RunLoop::main().dispatchAsync(whileAlive(this, [this] { reportSaveFailure(); }));
+}
+
+void BoardController::reportSaveFailure() {
+    if (!saveFailures_.due || alertIsUp_)
+        return;  // shown when the alert up now leaves (setAlert)
+    saveFailures_.due = false;
+    auto alert = BlockAlertView::alertWithTitle("Not saved", saveFailures_.sentence);
+    std::weak_ptr<BoardController> weak = weak_from_this();
+    alert->setCancelButtonWithTitle("Okay", [weak] {
+        if (auto self = weak.lock())
+            self->setAlert(nullptr);
+    });
+    presentAlert(alert);
 }
 
 void BoardController::configurationReplyHandled() {

@@ -111,7 +111,8 @@ void BoardPokerLink::setIntegerPreference(const std::string& key, int value) {
 }
 
 void BoardPokerLink::synchronize() {
-    prefs().synchronize();
+    // In play: a quit or the background waits for it (BoardController::writeStats).
+    prefs().synchronizeSoon();
 }
 
 int BoardPokerLink::stat(int index) {
@@ -135,8 +136,12 @@ void BoardPokerLink::setAIStat(int slot, std::int64_t value, int player) {
 }
 
 void BoardPokerLink::writeStats() {
-    if (auto* stats = board_.statTracker())
+    // A hand's end: its result goes to the save thread with the settings (the record's own
+    // synchronize came before the statistics were stored).
+    if (auto* stats = board_.statTracker()) {
         stats->writeStats();
+        prefs().synchronizeSoon();
+    }
 }
 
 double BoardPokerLink::now() {
@@ -495,10 +500,8 @@ void BoardController::writeMultiPlayerDefaults(bool now) {
     p.setInt("defaultPlayers", d.seats);
     p.setInt("firstTimePlay", d.firstTimePlay ? 1 : 0);
     poker_->bank.localServerWrite(true, now);
-    if (statTracker_)
-        statTracker_->writeStats();
     if (now)
-        p.synchronize();
+        p.synchronizeSoon();
 }
 
 int BoardController::numberOfPlayers() const {

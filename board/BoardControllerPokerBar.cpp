@@ -72,7 +72,8 @@ bool BoardController::startMultiplayerGame(int number) {
     state.gameStarted = false;
     logEvent("game_started", {{"game", name}});
     prefs().setInt("currentGameNumber", number);
-    prefs().synchronize();
+    // Handed to the save thread: a table's launch does not wait for the disk.
+    prefs().synchronizeSoon();
     if (!state.myCard)
         if (auto me = state.bank.myUInfo())
             createUserCard(me);

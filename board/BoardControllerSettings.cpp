@@ -42,10 +42,9 @@ void BoardController::writeStats() {
         saveTimer_.reset();
     }
     saveEverything(true);
+    // Waits for the game's file too (the save model, SaveQueue.h): the program may be ended
+    // without a word once it is in the background.
     prefs().synchronize();
-    // The game's file too (the settings wait for the save thread only when they changed): the
-    // program may be ended without a word once it is in the background.
-    platform::SaveQueue::shared().waitUntilDone();
 }
 
 void BoardController::saveGameSoon() {
@@ -70,13 +69,14 @@ void BoardController::saveEverything(bool now) {
         platform::SaveQueue::shared().remove(savedgame::file());
     } else if (g) {
         // Written before the settings: a crash between the two leaves a game that names its number.
-        auto bytes = savedgame::encode(currentGameNumber_, g);
+        size_t leftOut = 0;
+        auto bytes = savedgame::encode(currentGameNumber_, g, &leftOut,
+                                       savedLeftOutOf_.lock() == g ? savedLeftOut_ : 0);
+        savedLeftOut_ = leftOut;
+        savedLeftOutOf_ = g;
+        // A write that fails is said once (noteSaveReport, through the save thread's observer).
         if (!bytes.empty())
-            platform::SaveQueue::shared().write(
-                savedgame::file(), std::move(bytes), [](bool ok, const std::string& error) {
-                    if (!ok)
-                        platform::logLine("board", "the game is not saved: %s", error.c_str());
-                });
+            platform::SaveQueue::shared().write(savedgame::file(), std::move(bytes));
     }
     // The game lives in its own file: what an older build kept in the settings goes.
     p.remove(kSettingsGameKey);

@@ -78,6 +78,8 @@ void BoardController::gameDidLoad() {
         platform::RandomSource::shared().seedFromEntropy();
     // 2. The configuration arrives from the backend later.
     configuration_.clear();
+    // A save that cannot be written is said on screen (noteSaveReport).
+    watchSaves();
 
     // 3-5. The backend, analytics and crash reporting, then the (single, anonymous) user.
     auto settings = platform::ServiceSettings::fromPreferences(prefs());

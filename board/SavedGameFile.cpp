@@ -53,7 +53,7 @@ std::filesystem::path file() {
     return platform::Paths::shared().dataDir() / "currentGame.archive";
 }
 
-std::string encode(int number, const std::shared_ptr<Game>& game, size_t* leftOut) {
+std::string encode(int number, const std::shared_ptr<Game>& game, size_t* leftOut, size_t startLeftOut) {
     if (leftOut)
         *leftOut = 0;
     if (!game)
@@ -61,7 +61,7 @@ std::string encode(int number, const std::shared_ptr<Game>& game, size_t* leftOu
     const std::string head = header(number);
     const size_t most = fileBudget();
     const size_t turns = game->turns().size();
-    size_t leave = 0;
+    size_t leave = startLeftOut;
     std::string out;
     std::string why;
     for (;;) {
@@ -92,7 +92,8 @@ std::string encode(int number, const std::shared_ptr<Game>& game, size_t* leftOu
         leave = std::min(leave, turns > 3 ? turns - 3 : 0);
     }
     game->setTurnsLeftOutOfArchive(0);
-    if (!out.empty() && leave > 0) {
+    // Said when the count changes, not at every save of a long game.
+    if (!out.empty() && leave > 0 && leave != startLeftOut) {
         platform::logLine("board",
                           "the game in progress is saved with its latest %zu turns: the %zu before them are "
                           "left out, so the next launch can read it",

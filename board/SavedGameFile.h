@@ -41,8 +41,11 @@ struct Contents {
 
 // The file's bytes for the game under its number. *leftOut says how many of its oldest undo turns were
 // left out to keep it within fileBudget(); empty (logged) when even the fewest turns a save keeps do
-// not fit, and nothing is to be written.
-std::string encode(int number, const std::shared_ptr<Game>& game, size_t* leftOut = nullptr);
+// not fit, and nothing is to be written. `startLeftOut`: the count the last save of this game left
+// out, where the search starts, so a game past the bound is archived once a save, not once per
+// step from none (its oldest turns are already gone from the file on disk).
+std::string encode(int number, const std::shared_ptr<Game>& game, size_t* leftOut = nullptr,
+                   size_t startLeftOut = 0);
 // A file's bytes for an archive under a number, as they are (no bound applied).
 std::string frame(int number, const std::vector<uint8_t>& archive);
 // The number and the archive of a file's bytes; nothing (the reason in *error) for bytes the writer

@@ -147,38 +147,60 @@ StatTracking* StatTracking::startTrackingStats() {
 
 bool StatTracking::writeStats() {
     auto& p = prefs();
+    const Written* last =
+        written_ && written_->prefs == &p && written_->games == games_ ? written_.get() : nullptr;
     for (int i = 0; i < kNumGlobalStats; ++i)
-        p.setInt(globalKey(i), global_[i]);
+        if (!last || last->global[i] != global_[i])
+            p.setInt(globalKey(i), global_[i]);
     for (size_t i = 0; i < games_.size(); ++i) {
         const std::string& n = games_[i];
         const GameStats& g = perGame_[i];
-        p.setInt(n, g.highScore);
-        p.setInt(format("Starts %s", n), g.starts);
-        p.setInt(format("BestTimes2 %s", n), g.bestTime);
-        p.setInt(format("BestMoves %s", n), g.bestMoves);
-        p.setInt(format("Wins %s", n), g.wins);
-        p.setInt(format("WinsWinnable %s", n), g.winnableWins);
-        p.setInt(format("Losses %s", n), g.losses);
-        p.setInt(format("LossesWinnable %s", n), g.winnableLosses);
-        p.setInt(format("Time %s", n), g.time);
-        p.setInt(format("Streak %s", n), g.bestStreak);
-        p.setInt(format("Global %s", n), g.worldRank);
-        p.setInt(format("Friend %s", n), g.friendRank);
-        p.setBool(format("Favorite %s", n), g.favorite);
-        p.setInt(format("Winnable %s", n), g.winnableWon);
+        const GameStats* was = last ? &last->perGame[i] : nullptr;
+        // Each of the game's values under its key, formatted only when it changed.
+        auto put = [&](const char* key, int GameStats::*field) {
+            if (!was || was->*field != g.*field)
+                p.setInt(key ? format(key, n) : n, g.*field);
+        };
+        put(nullptr, &GameStats::highScore);
+        put("Starts %s", &GameStats::starts);
+        put("BestTimes2 %s", &GameStats::bestTime);
+        put("BestMoves %s", &GameStats::bestMoves);
+        put("Wins %s", &GameStats::wins);
+        put("WinsWinnable %s", &GameStats::winnableWins);
+        put("Losses %s", &GameStats::losses);
+        put("LossesWinnable %s", &GameStats::winnableLosses);
+        put("Time %s", &GameStats::time);
+        put("Streak %s", &GameStats::bestStreak);
+        put("Global %s", &GameStats::worldRank);
+        put("Friend %s", &GameStats::friendRank);
+        if (!was || was->favorite != g.favorite)
+            p.setBool(format("Favorite %s", n), g.favorite);
+        put("Winnable %s", &GameStats::winnableWon);
     }
     // Player values: only the ones in use are kept; one that went back to 0 is removed, so the
     // old value does not return at the next start.
     for (int player = 0; player < kMaxAIPlayers; ++player)
         for (int slot = 0; slot < kAISlots; ++slot) {
-            int64_t v = ai_[player * kAISlots + slot];
+            const size_t at = static_cast<size_t>(player * kAISlots + slot);
+            int64_t v = ai_[at];
+            if (last && last->ai[at] == v)
+                continue;
             std::string key = aiKey(slot, player);
             if (v != 0)
                 p.setInt(key, v);
             else if (p.contains(key))
                 p.remove(key);
         }
-    p.setString("lastwon", lastWon_);
+    if (!last || last->lastWon != lastWon_)
+        p.setString("lastwon", lastWon_);
+    if (!written_)
+        written_ = std::make_unique<Written>();
+    written_->prefs = &p;
+    written_->games = games_;
+    written_->global = global_;
+    written_->perGame = perGame_;
+    written_->ai = ai_;
+    written_->lastWon = lastWon_;
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,18 @@ class StatTracking {
             winnableLosses = 0, time = 0, bestStreak = 0, worldRank = 0, friendRank = 0, winnableWon = 0;
         bool favorite = false;
     };
+    // What the last writeStats() stored, and where: the next one formats and sets only what changed
+    // since (a save after play changes a handful of the thousands of values). The first of a run
+    // sets everything.
+    struct Written {
+        const platform::Preferences* prefs = nullptr;
+        std::vector<std::string> games;
+        std::array<int, kGlobalSlots> global{};
+        std::array<GameStats, kMaxGames> perGame{};
+        std::array<int64_t, kMaxAIPlayers * kAISlots> ai{};
+        std::string lastWon;
+    };
+    std::unique_ptr<Written> written_;
     platform::Preferences& prefs() const;
     int indexOfGame(const std::string& name) const;
     GameStats* current();

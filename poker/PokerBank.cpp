@@ -130,19 +130,8 @@ std::string PokerBankServices::cashString(std::int64_t amount) {
     return CashString(amount);
 }
 
-bool PokerCloudStore::synchronize() {
-    auto written = std::make_shared<bool>(false);
-    write([written](bool ok) { *written = ok; });
-    platform::SaveQueue::shared().waitUntilDone();
-    return *written;
-}
-
-void PokerCloudStore::synchronizeSoon() {
-    write({});
-}
-
 // Through the save thread, so a copy asked for without waiting never lands after a later one.
-void PokerCloudStore::write(std::function<void(bool)> done) {
+void PokerCloudStore::synchronize() {
     platform::PlistValue::Dictionary dict;
     for (const auto& [k, v] : values_)
         dict[k] = platform::PlistValue(v);
@@ -150,17 +139,12 @@ void PokerCloudStore::write(std::function<void(bool)> done) {
     auto text = platform::writePropertyList(platform::PlistValue(std::move(dict)), &error);
     if (!text) {
         std::fprintf(stderr, "[poker] cloud copy not written: %s\n", error.c_str());
-        if (done)
-            done(false);
         return;
     }
-    platform::SaveQueue::shared().write(
-        file_, std::move(*text), [done = std::move(done)](bool ok, const std::string& error) {
-            if (!ok)
-                std::fprintf(stderr, "[poker] cloud copy not written: %s\n", error.c_str());
-            if (done)
-                done(ok);
-        });
+    platform::SaveQueue::shared().write(file_, std::move(*text), [](const platform::SaveReport& report) {
+        if (report.outcome == platform::SaveOutcome::Failed)
+            std::fprintf(stderr, "[poker] cloud copy not written: %s\n", report.error.c_str());
+    });
 }
 
 // ---- Level curve ------------------------------------------------------------------------------
@@ -529,10 +513,7 @@ void PokerBank::localServerWrite(bool cloud, bool now) {
         if (auto v = field(key))
             store->setString(key, *v);
     store->setString("mspin", "mspin");
-    if (now)
-        (void)store->synchronize();
-    else
-        store->synchronizeSoon();
+    store->synchronize();
 }
 
 void PokerBank::updateServer(const std::string& udid) {

@@ -93,6 +93,8 @@ class PokerBankServices {
     virtual void setSignedInteger(const std::string& key, std::int64_t value) = 0;
     virtual int integerPreference(const std::string& key) = 0;
     virtual void setIntegerPreference(const std::string& key, int value) = 0;
+    // Hands the settings to the save thread; never waits for the disk (a hand's end, the daily
+    // bonus and a hold'em launch call it in play).
     virtual void synchronize() {}
     // Statistics: global values and per computer player (0 to 15) slots.
     virtual int stat(int index) = 0;
@@ -128,15 +130,13 @@ class PokerCloudStore {
   public:
     explicit PokerCloudStore(std::filesystem::path file) : file_(std::move(file)) {}
     void setString(const std::string& key, const std::string& value) { values_[key] = value; }
-    // Writes atomically through the save thread, after the saves asked before, and waits; false
-    // (logged) when the file cannot be written.
-    bool synchronize();
-    // The same without waiting (a failure is logged).
-    void synchronizeSoon();
+    // Writes atomically through the save thread, after the saves asked before, without waiting (a
+    // failure is logged); a caller that needs it on disk waits with Preferences::synchronize (the
+    // save model, platform/foundation/SaveQueue.h).
+    void synchronize();
     const std::filesystem::path& file() const { return file_; }
 
   private:
-    void write(std::function<void(bool ok)> done);
     std::filesystem::path file_;
     std::map<std::string, std::string> values_;
 };
@@ -192,9 +192,9 @@ class PokerBank {
     // ---- Local record ----------------------------------------------------------------------
     void localServerLoad();
     void serverResponse(const std::map<std::string, std::string>& response);
-    // Stores the player's record with the settings, and in the cloud copy where `cloud`. `now`: the
-    // settings and the copy are on disk when this returns; else the copy is handed to the save
-    // thread and the settings are left to the caller's next save (play never waits for the disk).
+    // Stores the player's record with the settings, and in the cloud copy where `cloud` (handed to
+    // the save thread). `now`: the settings are handed to the save thread too; else they are left
+    // to the caller's next save. Neither waits for the disk.
     void localServerWrite(bool cloud, bool now = true);
     void updateServer(const std::string& udid);
 

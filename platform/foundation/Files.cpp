@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <system_error>
 
 #include "platform/foundation/ErrorOut.h"
@@ -24,7 +26,57 @@ constexpr std::uintmax_t kReserveLimit = 1u << 30;
 constexpr const char* kTemporarySuffix = ".tmp-XXXXXX";
 constexpr size_t kTemporaryLetters = 6;
 
+std::mutex& writeCallsMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::shared_ptr<const FileWriteCalls>& writeCallsSlot() {
+    static auto* slot = new std::shared_ptr<const FileWriteCalls>;
+    return *slot;
+}
+
+std::shared_ptr<const FileWriteCalls> currentWriteCalls() {
+    std::lock_guard<std::mutex> lock(writeCallsMutex());
+    return writeCallsSlot();
+}
+
 }  // namespace
+
+void setFileWriteCalls(FileWriteCalls calls) {
+    std::shared_ptr<const FileWriteCalls> next;
+    if (calls.write || calls.fsync)
+        next = std::make_shared<const FileWriteCalls>(std::move(calls));
+    std::lock_guard<std::mutex> lock(writeCallsMutex());
+    writeCallsSlot() = std::move(next);
+}
+
+WriteFault writeFaultOf(int errorNumber) {
+    switch (errorNumber) {
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return WriteFault::DiskFull;
+        case EROFS:
+        case EACCES:
+        case EPERM:
+            return WriteFault::ReadOnly;
+        default:
+            return WriteFault::Other;
+    }
+}
+
+const char* writeFaultText(WriteFault fault) {
+    switch (fault) {
+        case WriteFault::DiskFull:
+            return "the disk is full";
+        case WriteFault::ReadOnly:
+            return "the folder cannot be written to";
+        case WriteFault::Other:
+            break;
+    }
+    return "the disk could not be written";
+}
 
 std::optional<std::string> readFile(const std::filesystem::path& path, std::string* error) {
     std::ifstream in(path, std::ios::binary);
@@ -49,53 +101,63 @@ std::optional<std::string> readFile(const std::filesystem::path& path, std::stri
     return bytes;
 }
 
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string* error) {
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string* error,
+                         int* errorNumber) {
+    if (errorNumber)
+        *errorNumber = 0;
+    auto fail = [&](int number, std::string message) {
+        if (errorNumber)
+            *errorNumber = number;
+        return failWith(error, std::move(message));
+    };
     std::error_code ec;
     auto dir = path.parent_path();
     if (!dir.empty()) {
         std::filesystem::create_directories(dir, ec);
         if (ec) {
-            return failWith(error, "cannot create " + dir.string() + ": " + ec.message());
+            return fail(ec.value(), "cannot create " + dir.string() + ": " + ec.message());
         }
     }
+    const auto calls = currentWriteCalls();
     std::string temp = path.string() + kTemporarySuffix;
     int fd = ::mkstemp(temp.data());
     if (fd < 0) {
-        return failWith(error,
-                        "cannot create a temporary file for " + path.string() + ": " + std::strerror(errno));
+        const int saved = errno;
+        return fail(saved,
+                    "cannot create a temporary file for " + path.string() + ": " + std::strerror(saved));
     }
-    auto abandon = [&](const std::string& what) {
-        int saved = errno;
+    // Whatever fails after the temporary file exists removes it: the file as it was stays.
+    auto abandon = [&](const std::string& what, int saved) {
         ::close(fd);
         ::unlink(temp.c_str());
-        return failWith(error, what + " " + path.string() + ": " + std::strerror(saved));
+        return fail(saved, what + " " + path.string() + ": " + std::strerror(saved));
     };
     const char* p = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
+        ssize_t n = calls && calls->write ? calls->write(fd, p, left) : ::write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return abandon("cannot write");
+            return abandon("cannot write", errno);
         }
         p += n;
         left -= static_cast<size_t>(n);
     }
     // mkstemp makes the file private (0600); user data files are created readable by the user only.
-    if (::fsync(fd) != 0) {
-        return abandon("cannot flush");
+    if ((calls && calls->fsync ? calls->fsync(fd) : ::fsync(fd)) != 0) {
+        return abandon("cannot flush", errno);
     }
     if (::close(fd) != 0) {
         int saved = errno;
         ::unlink(temp.c_str());
-        return failWith(error, "cannot close " + path.string() + ": " + std::strerror(saved));
+        return fail(saved, "cannot close " + path.string() + ": " + std::strerror(saved));
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         int saved = errno;
         ::unlink(temp.c_str());
-        return failWith(error, "cannot replace " + path.string() + ": " + std::strerror(saved));
+        return fail(saved, "cannot replace " + path.string() + ": " + std::strerror(saved));
     }
     return true;
 }

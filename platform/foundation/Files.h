@@ -3,9 +3,12 @@
 // so a crash or a full disk leaves either the old file or the new one, never a torn mix.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,9 +19,27 @@ namespace platform {
 // The file's bytes, or nullopt (with the reason in error) when it cannot be read.
 std::optional<std::string> readFile(const std::filesystem::path& path, std::string* error = nullptr);
 
-// Writes bytes atomically, creating the parent folder when missing. False with the reason in error.
+// Writes bytes atomically, creating the parent folder when missing. False with the reason in error
+// and the system's error number in *errorNumber (0 when none applies); the file as it was stays
+// whole and no temporary file is left.
 [[nodiscard]] bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                                       std::string* error = nullptr);
+                                       std::string* error = nullptr, int* errorNumber = nullptr);
+
+// Why a write failed, as a player is told it: the disk is full, the folder cannot be written, or
+// another failure of the disk. None of them says the file's bytes are wrong.
+enum class WriteFault { DiskFull, ReadOnly, Other };
+WriteFault writeFaultOf(int errorNumber);
+// "the disk is full", "the folder cannot be written to", "the disk could not be written".
+const char* writeFaultText(WriteFault fault);
+
+// The seam tests and benchmarks use to make the disk fail or slow down: the write and fsync calls
+// of atomic writes. An empty member calls the system's. setFileWriteCalls({}) puts both back.
+// Any thread; a write in flight keeps the calls it started with.
+struct FileWriteCalls {
+    std::function<ssize_t(int fd, const void* bytes, size_t count)> write;
+    std::function<int(int fd)> fsync;
+};
+void setFileWriteCalls(FileWriteCalls calls);
 
 // Renames a damaged file out of the way next to itself ("name.corrupt", "name.corrupt-2", ...) so that
 // it is kept for inspection and not overwritten. Answers the new path, or nullopt when the rename failed.

@@ -265,31 +265,43 @@ std::optional<std::string> Preferences::textToWrite() {
 
 bool Preferences::synchronize() {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!dirty_ && !*writeFailed_ && loadResult_ != LoadResult::Unreadable) {
-        return true;
-    }
-    auto text = textToWrite();
-    if (!text) {
-        return false;
-    }
-    dirty_ = false;
-    auto outcome = std::make_shared<std::pair<bool, std::string>>(false, "");
-    auto failed = writeFailed_;
-    *failed = false;
-    // Through the save thread, so this write lands after the saves queued before it.
-    auto& queue = SaveQueue::shared();
-    queue.write(file_, std::move(*text), [outcome, failed](bool ok, const std::string& error) {
-        *outcome = {ok, error};
-        if (!ok) {
-            *failed = true;
+    auto outcome = std::make_shared<SaveReport>();
+    bool queued = false;
+    if (dirty_ || *writeFailed_ || loadResult_ == LoadResult::Unreadable) {
+        auto text = textToWrite();
+        if (!text) {
+            lock.unlock();
+            // What was asked before still lands before the caller goes on.
+            SaveQueue::shared().waitUntilDone();
+            return false;
         }
-    });
+        dirty_ = false;
+        auto failed = writeFailed_;
+        *failed = false;
+        // Through the save thread, so this write lands after the saves queued before it.
+        SaveQueue::shared().write(file_, std::move(*text), [outcome, failed](const SaveReport& report) {
+            *outcome = report;
+            if (report.outcome == SaveOutcome::Failed) {
+                *failed = true;
+            }
+        });
+        queued = true;
+    }
     lock.unlock();
-    queue.waitUntilDone();
+    // Waits whatever it wrote: the saves asked before it (the game's file among them) are on disk
+    // or have failed when this returns (the save model, SaveQueue.h).
+    SaveQueue::shared().waitUntilDone();
     lock.lock();
-    if (!outcome->first) {
-        lastError_ = outcome->second;
-        logLine("Preferences", "cannot save: %s", outcome->second.c_str());
+    if (!queued) {
+        return !*writeFailed_;
+    }
+    if (outcome->outcome == SaveOutcome::Replaced) {
+        // A later write of the same settings took its place; its report stands for both.
+        return !*writeFailed_;
+    }
+    if (outcome->outcome == SaveOutcome::Failed) {
+        lastError_ = outcome->error;
+        logLine("Preferences", "cannot save: %s", outcome->error.c_str());
         return false;
     }
     return true;
@@ -320,11 +332,11 @@ void Preferences::synchronizeSoon() {
             }
             return text;
         },
-        [failed](bool ok, const std::string& error) {
-            if (!ok) {
+        [failed](const SaveReport& report) {
+            if (report.outcome == SaveOutcome::Failed) {
                 // The next save writes the file again, changed or not; the file on disk stays.
                 *failed = true;
-                logLine("Preferences", "not saved: %s", error.c_str());
+                logLine("Preferences", "not saved: %s", report.error.c_str());
             }
         });
 }

@@ -73,9 +73,10 @@ class Preferences {
     PlistValue::Dictionary snapshot() const;
 
     // Writes the file when something changed since the last write (through the save thread, after
-    // the saves queued before it, and waits for it). False (with a log line and lastError()) when
-    // the write failed or the file would be larger than a launch reads (the file on disk is kept);
-    // the next synchronize writes again.
+    // the saves queued before it), and waits, changed or not, until everything asked of the save
+    // thread before it is on disk or has failed: the one wait of the save model (SaveQueue.h).
+    // False (with a log line and lastError()) when the settings' write failed or the file would be
+    // larger than a launch reads (the file on disk is kept); the next synchronize writes again.
     bool synchronize();
     // The same without waiting: the text is made now and written on the save thread (SaveQueue).
     void synchronizeSoon();

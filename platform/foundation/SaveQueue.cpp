@@ -1,5 +1,6 @@
 #include "platform/foundation/SaveQueue.h"
 
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -14,15 +15,15 @@ SaveQueue& SaveQueue::shared() {
 }
 
 void SaveQueue::write(std::filesystem::path path, std::string bytes, Done done) {
-    post(Job{std::move(path), std::move(bytes), false, std::move(done), {}});
+    post(Job{std::move(path), std::move(bytes), false, std::move(done), {}, {}});
 }
 
 void SaveQueue::write(std::filesystem::path path, Make make, Done done) {
-    post(Job{std::move(path), {}, false, std::move(done), std::move(make)});
+    post(Job{std::move(path), {}, false, std::move(done), std::move(make), {}});
 }
 
 void SaveQueue::remove(std::filesystem::path path) {
-    post(Job{std::move(path), {}, true, {}, {}});
+    post(Job{std::move(path), {}, true, {}, {}, {}});
 }
 
 void SaveQueue::post(Job job) {
@@ -35,9 +36,12 @@ void SaveQueue::post(Job job) {
     for (auto& waiting : jobs_) {
         if (waiting.path == job.path) {
             // Its place in the order is kept: files written together stay written in that order.
-            // What it would have written is written by the later one.
+            // What it would have written is written by the later one, whose turn reports it as
+            // replaced (on the save thread: a report made here would run under the lock, on the
+            // caller's thread).
+            job.replaced = std::move(waiting.replaced);
             if (waiting.done) {
-                waiting.done(true, "");
+                job.replaced.push_back(std::move(waiting.done));
             }
             waiting = std::move(job);
             return;
@@ -49,31 +53,69 @@ void SaveQueue::post(Job job) {
 
 void SaveQueue::waitUntilDone() {
     std::unique_lock<std::mutex> lock(mutex_);
+    if (held_) {
+        ++waitsWhileHeld_;
+        return;
+    }
     idle_.wait(lock, [this] { return jobs_.empty() && !busy_; });
+}
+
+void SaveQueue::setObserver(Observer observer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    observer_ = observer ? std::make_shared<const Observer>(std::move(observer)) : nullptr;
+}
+
+void SaveQueue::holdForTests(bool held) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_ = held;
+    waitsWhileHeld_ = 0;
+    wake_.notify_all();
+}
+
+int SaveQueue::waitsWhileHeld() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return waitsWhileHeld_;
+}
+
+size_t SaveQueue::queuedForTests() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return jobs_.size();
 }
 
 void SaveQueue::run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return !jobs_.empty(); });
+        wake_.wait(lock, [this] { return !jobs_.empty() && !held_; });
         Job job = std::move(jobs_.front());
         jobs_.pop_front();
         busy_ = true;
+        const auto observer = observer_;
         lock.unlock();
-        std::string error;
+        for (auto& replaced : job.replaced) {
+            replaced(SaveReport{SaveOutcome::Replaced, {}, 0});
+        }
+        SaveReport report;
         bool ok = true;
         if (job.remove) {
             std::error_code ec;
             std::filesystem::remove(job.path, ec);
             ok = !ec;
+            if (ec) {
+                report.error = "cannot remove " + job.path.string() + ": " + ec.message();
+                report.errorNumber = ec.value();
+            }
         } else if (job.make) {
-            auto bytes = job.make(&error);
-            ok = bytes && writeFileAtomically(job.path, *bytes, &error);
+            auto bytes = job.make(&report.error);
+            ok = bytes && writeFileAtomically(job.path, *bytes, &report.error, &report.errorNumber);
         } else {
-            ok = writeFileAtomically(job.path, job.bytes, &error);
+            ok = writeFileAtomically(job.path, job.bytes, &report.error, &report.errorNumber);
         }
+        report.outcome = ok ? SaveOutcome::Written : SaveOutcome::Failed;
         if (job.done) {
-            job.done(ok, error);
+            job.done(report);
+        }
+        if (observer && !job.remove) {
+            (*observer)(job.path, report);
         }
         lock.lock();
         busy_ = false;

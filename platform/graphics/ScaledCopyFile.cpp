@@ -10,11 +10,13 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Launch.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SaveQueue.h"
 
 namespace platform {
 namespace {
@@ -157,20 +159,25 @@ void writeScaledCopy(const Image::Impl& source, const std::shared_ptr<const Imag
     const ScaledCopyKey key = keyOf(source, copy->width, copy->height);
     if (!key.source.exists)
         return;
-    // Queued to the main thread (the launch's order lives there), then put off until after the
-    // first frame.
+    // Queued to the main thread (the launch's order lives there), put off until after the first
+    // frame, then handed to the save thread, which makes the file's bytes and writes them: the main
+    // thread never waits for a copy's fsync.
     auto write = [path = std::move(path), key, copy] {
-        const ScaledCopyHeader header = scaledCopyHeader(key, copy->pixels);
-        std::string bytes(reinterpret_cast<const char*>(header.data()), header.size());
-        bytes.append(reinterpret_cast<const char*>(copy->pixels.data()), copy->pixels.size() * 4);
-        std::string error;
-        if (writeFileAtomically(path, std::string_view(bytes), &error))
-            return;
-        auto& folder = scaledCopyFolder();
-        std::lock_guard lock(folder.mutex);
-        if (!folder.failed)
-            graphics_detail::logError("scaled pictures are not kept: %s", error.c_str());
-        folder.failed = true;
+        auto make = [key, copy](std::string*) -> std::optional<std::string> {
+            const ScaledCopyHeader header = scaledCopyHeader(key, copy->pixels);
+            std::string bytes(reinterpret_cast<const char*>(header.data()), header.size());
+            bytes.append(reinterpret_cast<const char*>(copy->pixels.data()), copy->pixels.size() * 4);
+            return bytes;
+        };
+        SaveQueue::shared().write(path, std::move(make), [](const SaveReport& report) {
+            if (report.outcome != SaveOutcome::Failed)
+                return;
+            auto& folder = scaledCopyFolder();
+            std::lock_guard lock(folder.mutex);
+            if (!folder.failed)
+                graphics_detail::logError("scaled pictures are not kept: %s", report.error.c_str());
+            folder.failed = true;
+        });
     };
     RunLoop::main().dispatchAsync(
         [write = std::move(write)]() mutable { Launch::afterFirstFrame(0, std::move(write)); });

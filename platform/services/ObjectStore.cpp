@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <map>
@@ -170,6 +171,166 @@ uint64_t dayHash(std::string_view day) {
 
 }  // namespace
 
+// ---- What a failure says about the file ---------------------------------------------------------
+
+// Only these say the file's bytes are wrong. Anything else (the disk full or read-only, an I/O
+// error, a lock) is the disk failing: the file is kept as it is, never set aside as damaged.
+bool isDamage(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// A failure of the disk as the user is told it, with SQLite's own words.
+std::string diskFailureText(int code) {
+    const char* said = "the disk could not be read or written";
+    switch (code == SQLITE_IOERR_SHMSIZE ? SQLITE_FULL : code & 0xff) {
+        case SQLITE_FULL:  // also the index that could not grow: what a full disk does to it
+            said = "the disk is full";
+            break;
+        case SQLITE_READONLY:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            said = "the folder cannot be written to";
+            break;
+        default:
+            break;
+    }
+    return std::string(said) + " (" + sqlite3_errstr(code) + ")";
+}
+
+// ---- The disk-fault seam (tests) ----------------------------------------------------------------
+// A VFS over the default one whose files answer the injected fault to every write SQLite makes:
+// pages, the write-ahead log, truncation, sync and the shared-memory index (as a full tmpfs does
+// when the index must grow). A read-only folder opens its files read-only, as the system's VFS
+// does when it may not write, and makes no new file.
+
+std::atomic<StoreDiskFault> gDiskFault{StoreDiskFault::None};
+constexpr const char* kFaultVfsName = "velmora-faults";
+
+int injected(int onWrite) {
+    switch (gDiskFault.load()) {
+        case StoreDiskFault::None:
+            return SQLITE_OK;
+        case StoreDiskFault::Full:
+            return onWrite ? SQLITE_FULL : SQLITE_IOERR_SHMSIZE;
+        case StoreDiskFault::ReadOnly:
+            return onWrite ? SQLITE_READONLY : SQLITE_OK;
+        case StoreDiskFault::WriteFailed:
+            return onWrite ? SQLITE_IOERR_WRITE : SQLITE_IOERR_SHMMAP;
+    }
+    return SQLITE_OK;
+}
+
+struct FaultFile {
+    sqlite3_file base;
+    sqlite3_file* real;  // the default VFS's file, allocated right after this
+};
+
+sqlite3_file* realOf(sqlite3_file* f) {
+    return reinterpret_cast<FaultFile*>(f)->real;
+}
+
+sqlite3_io_methods makeFaultMethods() {
+    sqlite3_io_methods m{};
+    m.iVersion = 3;
+    m.xClose = [](sqlite3_file* f) {
+        const int rc = realOf(f)->pMethods ? realOf(f)->pMethods->xClose(realOf(f)) : SQLITE_OK;
+        return rc;
+    };
+    m.xRead = [](sqlite3_file* f, void* p, int n, sqlite3_int64 at) {
+        return realOf(f)->pMethods->xRead(realOf(f), p, n, at);
+    };
+    m.xWrite = [](sqlite3_file* f, const void* p, int n, sqlite3_int64 at) {
+        const int rc = injected(1);
+        return rc != SQLITE_OK ? rc : realOf(f)->pMethods->xWrite(realOf(f), p, n, at);
+    };
+    m.xTruncate = [](sqlite3_file* f, sqlite3_int64 size) {
+        const int rc = injected(1);
+        return rc != SQLITE_OK ? rc : realOf(f)->pMethods->xTruncate(realOf(f), size);
+    };
+    m.xSync = [](sqlite3_file* f, int flags) {
+        const int rc = injected(1);
+        return rc != SQLITE_OK ? rc : realOf(f)->pMethods->xSync(realOf(f), flags);
+    };
+    m.xFileSize = [](sqlite3_file* f, sqlite3_int64* size) {
+        return realOf(f)->pMethods->xFileSize(realOf(f), size);
+    };
+    m.xLock = [](sqlite3_file* f, int lock) { return realOf(f)->pMethods->xLock(realOf(f), lock); };
+    m.xUnlock = [](sqlite3_file* f, int lock) { return realOf(f)->pMethods->xUnlock(realOf(f), lock); };
+    m.xCheckReservedLock = [](sqlite3_file* f, int* out) {
+        return realOf(f)->pMethods->xCheckReservedLock(realOf(f), out);
+    };
+    m.xFileControl = [](sqlite3_file* f, int op, void* arg) {
+        return realOf(f)->pMethods->xFileControl(realOf(f), op, arg);
+    };
+    m.xSectorSize = [](sqlite3_file* f) { return realOf(f)->pMethods->xSectorSize(realOf(f)); };
+    m.xDeviceCharacteristics = [](sqlite3_file* f) {
+        return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f));
+    };
+    m.xShmMap = [](sqlite3_file* f, int region, int size, int extend, void volatile** out) {
+        const int rc = injected(0);
+        if (rc != SQLITE_OK)
+            return rc;
+        return realOf(f)->pMethods->xShmMap(realOf(f), region, size, extend, out);
+    };
+    m.xShmLock = [](sqlite3_file* f, int offset, int n, int flags) {
+        return realOf(f)->pMethods->xShmLock(realOf(f), offset, n, flags);
+    };
+    m.xShmBarrier = [](sqlite3_file* f) { realOf(f)->pMethods->xShmBarrier(realOf(f)); };
+    m.xShmUnmap = [](sqlite3_file* f, int deleteFlag) {
+        return realOf(f)->pMethods->xShmUnmap(realOf(f), deleteFlag);
+    };
+    // No memory-mapped reads: every read goes through xRead.
+    m.xFetch = [](sqlite3_file*, sqlite3_int64, int, void** out) {
+        *out = nullptr;
+        return SQLITE_OK;
+    };
+    m.xUnfetch = [](sqlite3_file*, sqlite3_int64, void*) { return SQLITE_OK; };
+    return m;
+}
+
+const sqlite3_io_methods& faultMethods() {
+    static const sqlite3_io_methods methods = makeFaultMethods();
+    return methods;
+}
+
+// The fault VFS's name once registered (null before: stores open on the default VFS).
+std::atomic<const char*> gFaultVfs{nullptr};
+
+void registerFaultVfs() {
+    static sqlite3_vfs vfs = [] {
+        sqlite3_vfs* real = sqlite3_vfs_find(nullptr);
+        sqlite3_vfs v = *real;
+        v.iVersion = std::min(real->iVersion, 3);
+        v.szOsFile = static_cast<int>(sizeof(FaultFile)) + real->szOsFile;
+        v.zName = kFaultVfsName;
+        v.pAppData = real;
+        v.xOpen = [](sqlite3_vfs* self, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+            auto* real = static_cast<sqlite3_vfs*>(self->pAppData);
+            auto* wrapped = reinterpret_cast<FaultFile*>(file);
+            wrapped->real = reinterpret_cast<sqlite3_file*>(wrapped + 1);
+            wrapped->real->pMethods = nullptr;
+            wrapped->base.pMethods = nullptr;
+            if (gDiskFault.load() == StoreDiskFault::ReadOnly && (flags & SQLITE_OPEN_READWRITE) && name) {
+                std::error_code ec;
+                if (!std::filesystem::exists(name, ec))
+                    return SQLITE_CANTOPEN;
+                flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
+            }
+            const int rc = real->xOpen(real, name, wrapped->real, flags, outFlags);
+            // A file that did not open has no methods: SQLite closes only files that have some.
+            wrapped->base.pMethods = wrapped->real->pMethods ? &faultMethods() : nullptr;
+            return rc;
+        };
+        return v;
+    }();
+    if (!gFaultVfs.load()) {
+        sqlite3_vfs_register(&vfs, 0);
+        gFaultVfs = kFaultVfsName;
+    }
+}
+
 // ---- StoreObject, StoreQuery ------------------------------------------------------------------
 
 const PlistValue* StoreObject::get(std::string_view key) const {
@@ -223,11 +384,14 @@ struct ObjectStore::Impl {
         db = nullptr;
     }
     std::string errorText() const { return db ? sqlite3_errmsg(db) : "no store"; }
+    // The extended result code of the last exec() or pagesReadable() that failed.
+    int lastFailure = SQLITE_OK;
 
     bool exec(const char* sql) {
         char* msg = nullptr;
         int rc = sqlite3_exec(db, sql, nullptr, nullptr, &msg);
         if (rc != SQLITE_OK) {
+            lastFailure = db ? sqlite3_extended_errcode(db) : rc;
             logLine(kLog, "%s", msg ? msg : "sqlite error");
             sqlite3_free(msg);
             return false;
@@ -280,10 +444,15 @@ struct ObjectStore::Impl {
         return st;
     }
 
-    // SQLite's quick check: every page of the file read and its structure checked.
+    // SQLite's quick check: every page of the file read and its structure checked. A check that
+    // finds damage fails as SQLITE_CORRUPT; one the disk cut short fails with the disk's code.
     bool pagesReadable() {
         Stmt check(db, "PRAGMA quick_check");
-        return check && check.step() == SQLITE_ROW && check.column(0) == "ok";
+        const int rc = check ? check.step() : SQLITE_ERROR;
+        if (rc == SQLITE_ROW && check.column(0) == "ok")
+            return true;
+        lastFailure = rc == SQLITE_ROW ? SQLITE_CORRUPT : (db ? sqlite3_extended_errcode(db) : rc);
+        return false;
     }
 
     std::optional<std::string> meta(const char* key) {
@@ -682,16 +851,19 @@ bool ObjectStore::open(const std::filesystem::path& file, const ServiceSettings&
     };
     for (int attempt = 0; attempt < 2; ++attempt) {
         bool existed = std::filesystem::exists(file, ec);
-        if (sqlite3_open_v2(file.c_str(), &impl_->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-            SQLITE_OK) {
-            lastError_ = impl_->errorText();
+        if (sqlite3_open_v2(file.c_str(), &impl_->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            gFaultVfs.load()) != SQLITE_OK) {
+            // No file SQLite could open is no damage either: kept as it is.
+            const int code = impl_->db ? sqlite3_extended_errcode(impl_->db) : SQLITE_CANTOPEN;
+            lastError_ = "the object store could not be opened: " + diskFailureText(code);
             impl_->closeDb();
-            logLine(kLog, "cannot open the object store: %s", lastError_.c_str());
+            logLine(kLog, "%s", lastError_.c_str());
             return false;
         }
         sqlite3_busy_timeout(impl_->db, 2000);
         // Each save is its own transaction; a write-ahead log keeps them quick and crash-safe.
         // Reading the header and the layout finds a file that is no store at all.
+        impl_->lastFailure = SQLITE_OK;
         bool readable = impl_->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
         const char* why = "corrupt";
         bool older = false;  // made before the store kept its layout: written to below
@@ -716,6 +888,13 @@ bool ObjectStore::open(const std::filesystem::path& file, const ServiceSettings&
         if (readable && impl_->exec(kSchema))
             break;
         pagesPending = false;
+        if (std::string_view(why) != "newer" && !isDamage(impl_->lastFailure)) {
+            // The disk failed, not the file: kept as it is, for a launch with room to open.
+            lastError_ = "the object store could not be opened: " + diskFailureText(impl_->lastFailure);
+            impl_->closeDb();
+            logLine(kLog, "%s; its file is kept as it is", lastError_.c_str());
+            return false;
+        }
         if (attempt == 1 || !existed || !putAside(why)) {
             impl_->closeDb();
             lastError_ = "the object store file is damaged and could not be replaced";
@@ -787,6 +966,12 @@ bool ObjectStore::finishCheck() {
     Launch::noteStep("store_check");
     if (impl_->pagesReadable())
         return true;
+    if (!isDamage(impl_->lastFailure)) {
+        // The disk cut the check short: nothing says the file is damaged, so it stays in use.
+        lastError_ = "the object store's check could not finish: " + diskFailureText(impl_->lastFailure);
+        logLine(kLog, "%s; its file is kept as it is", lastError_.c_str());
+        return true;
+    }
     // Damaged past its header: kept aside and replaced, as open() does with a file damaged at it.
     impl_->closeDb();
     const auto file = file_;
@@ -965,6 +1150,11 @@ std::vector<StoreObject> ObjectStore::dailyChallenges(bool* ok) {
         return {};
     }
     return impl_->readClass("dailyChallenge", ok);
+}
+
+void ObjectStore::setDiskFaultForTests(StoreDiskFault fault) {
+    registerFaultVfs();
+    gDiskFault = fault;
 }
 
 bool ObjectStore::markLayoutForTests(const std::filesystem::path& file, int version) {

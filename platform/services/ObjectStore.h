@@ -31,6 +31,10 @@ enum class StoreCheck {
     Deferred,
 };
 
+// A disk that fails under the store, made so by tests (the store's seam: the writes SQLite makes to
+// the store's files answer this failure): full, read-only, or failing on write.
+enum class StoreDiskFault { None, Full, ReadOnly, WriteFailed };
+
 struct StoreError {
     int code = 0;
     std::string description;
@@ -141,9 +145,12 @@ class ObjectStore {
     // Configure and initialise: opens (or creates) the store file. A new store records the
     // application identifier and the client key's digest and is filled from the seed file (a
     // property list: class name -> array of field dictionaries; missing file: an empty store with
-    // just the configuration object) in one transaction. A damaged store file, or one of a later
-    // layout, is kept aside (setAsideFile(), lastError()) and a fresh one made. A store made for
-    // another application or key refuses every request (code 100).
+    // just the configuration object) in one transaction. A damaged store file (its bytes wrong:
+    // SQLite finds it corrupt or no database, or its page check fails), or one of a later layout,
+    // is kept aside (setAsideFile(), lastError()) and a fresh one made. A disk that fails (full,
+    // read-only, an I/O error) is no damage: the file is kept as it is, the store is not opened,
+    // and lastError() says why. A store made for another application or key refuses every request
+    // (code 100).
     //
     // Beyond plain objects this store serves what the hosted backend computed: "winnableCounts"
     // counted from the pools, shared won deals ("saved%d") joining their game's pool once,
@@ -155,12 +162,16 @@ class ObjectStore {
     void close();
     // Runs the page check that open() deferred, if it has not run yet: a damaged file is kept
     // aside (".corrupt"; setAsideFile(), lastError()) and a fresh store made in its place, before
-    // any request reads it. False when the store is not usable.
+    // any request reads it; a check the disk cut short keeps the store as it is (lastError()).
+    // False when the store is not usable.
     bool finishCheck();
     bool checkPending() const { return checkPending_; }
     const std::string& lastError() const { return lastError_; }
     // Rewrites the layout number of a closed store file (tests of the newer-file rule).
     static bool markLayoutForTests(const std::filesystem::path& file, int version);
+    // Tests: the disk under every store opened from now on fails so (None: works again). A store
+    // opened before the first call is not affected.
+    static void setDiskFaultForTests(StoreDiskFault fault);
     // Where the last open() kept an unusable store file (".corrupt" or ".newer"); empty when it
     // kept none.
     const std::filesystem::path& setAsideFile() const { return setAside_; }

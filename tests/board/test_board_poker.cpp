@@ -35,6 +35,7 @@
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SaveQueue.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/layers/Compositor.h"
 #include "platform/layers/DamageTracker.h"
@@ -677,6 +678,35 @@ Counts countsOf(BoardController& board, int number) {
     return {p.intForKey("Starts " + name), p.intForKey("Wins " + name), p.intForKey("Losses " + name)};
 }
 }  // namespace
+
+// Play never waits for the disk: a hold'em table's launch (the day's bonus spin with it) and each
+// hand's end hand the settings to the save thread and go on; what they saved is on disk once the
+// thread has written it. (The save thread held: a wait would be counted, and nothing is written.)
+TEST_F(BoardPokerTest, AHoldEmLaunchTheBonusAndAHandsEndNeverWaitForTheDisk) {
+    launch();
+    auto& queue = platform::SaveQueue::shared();
+    queue.holdForTests(true);
+    board().startGameNumber(kTexasHoldEmGame);
+    auto holdem = std::dynamic_pointer_cast<TexasHoldEm>(board().game());
+    ASSERT_TRUE(holdem);
+    EXPECT_EQ(queue.waitsWhileHeld(), 0) << "the table's launch (and the day's bonus) waited for the disk";
+    ASSERT_GT(queue.queuedForTests(), 0u) << "the table's launch saved nothing";
+    tap(TexasHoldEm::kNextHand);
+    for (int i = 0; i < 3000 && holdem->turnNo() != TexasHoldEm::kHandOver; ++i) {
+        if (holdem->waitingOnHuman())
+            tap(TexasHoldEm::kFold);
+        clock.advance(0.1);
+    }
+    ASSERT_EQ(holdem->turnNo(), TexasHoldEm::kHandOver) << holdem->handSummary();
+    clock.advance(5);
+    EXPECT_EQ(queue.waitsWhileHeld(), 0) << "the hand's end waited for the disk";
+    queue.holdForTests(false);
+    queue.waitUntilDone();
+    platform::Preferences read(platform::Paths::shared().preferencesFile());
+    read.load();
+    EXPECT_EQ(read.intForKey("currentGameNumber"), kTexasHoldEmGame);
+    EXPECT_EQ(read.intForKey("Losses " + getHumanGameName(kTexasHoldEmGame)), 1) << "the hand's end saved";
+}
 
 // Each hold'em hand counts its start once and its result once: a fold counts the hand lost as it
 // is made, and the showdown that ends the hand among the others does not count it again; a hand

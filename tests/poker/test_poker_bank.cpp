@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/foundation/Files.h"
+#include "platform/foundation/SaveQueue.h"
 #include "poker/PokerBank.h"
 #include "tests/poker/PokerFakes.h"
 
@@ -85,6 +86,8 @@ TEST_F(PokerBankTest, SignedLocalRecordRoundTripAndTampering) {
     bank.myUInfo()->info["fbname"] = "Sam";
     bank.localServerWrite(true);
     EXPECT_EQ(services.strings["localMoney"], "123456790012");
+    // Handed to the save thread, never waited for here (the application's synchronize waits).
+    platform::SaveQueue::shared().waitUntilDone();
     auto cloudText = platform::readFile(services.cloud->file());
     ASSERT_TRUE(cloudText);
     EXPECT_NE(cloudText->find("123456790012"), std::string::npos);

@@ -31,9 +31,9 @@ TEST(SaveQueueRaceTest, EachFileEndsWithTheLastBytesItsWriterAskedFor) {
         writers.emplace_back([&, w] {
             const auto file = dir / ("file-" + std::to_string(w));
             for (int i = 0; i < kWrites; ++i) {
-                auto done = [&](bool ok, const std::string&) {
+                auto done = [&](const SaveReport& report) {
                     ++reported;
-                    failed += ok ? 0 : 1;
+                    failed += report.outcome == SaveOutcome::Failed ? 1 : 0;
                 };
                 // Every other write makes its bytes on the save thread from a snapshot, as the
                 // settings do after play.

@@ -25,6 +25,7 @@
 #include "PixelProbe.h"
 #include "platform/foundation/Launch.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SaveQueue.h"
 #include "platform/graphics/GraphicsContext.h"
 
 namespace platform {
@@ -1345,11 +1346,12 @@ struct KeptCopies {
         Image::setScaledCopyFolder("");
         Launch::reset();
     }
-    // The launch's first frame shown and what it put off done (the copies written); the pictures
-    // scaled next count as the next launch's.
+    // The launch's first frame shown and what it put off done (the copies handed to the save
+    // thread and written); the pictures scaled next count as the next launch's.
     void showFirstFrame() const {
         Launch::firstFrameShown();
         clock.advance(0.01);
+        SaveQueue::shared().waitUntilDone();
         Launch::reset();
     }
     std::string write(const char* name, const std::vector<uint8_t>& bytes) const {
@@ -1377,6 +1379,14 @@ TEST(GraphicsImageTest, ScaledCopiesOfFilesAreKeptAndReadBack) {
     EXPECT_EQ(Image::loadDeferred(path)->scaledTo(40, 20).contentHash(), scaled);
     kept.clock.advance(0.01);
     EXPECT_TRUE(kept.files().empty()) << "written only after the launch's first frame";
+    // After the first frame the copy is the save thread's to write: with that thread held, the
+    // main thread has handed it over and waited for nothing.
+    SaveQueue::shared().holdForTests(true);
+    Launch::firstFrameShown();
+    kept.clock.advance(0.01);
+    EXPECT_TRUE(kept.files().empty()) << "a copy written on the main thread after the first frame";
+    EXPECT_EQ(SaveQueue::shared().queuedForTests(), 1u);
+    SaveQueue::shared().holdForTests(false);
     kept.showFirstFrame();
     ASSERT_EQ(kept.files().size(), 1u);
 

@@ -309,6 +309,58 @@ TEST_F(ObjectStoreTest, TheDeferredCheckKeepsAStoreDamagedPastItsHeaderAsideBefo
     Launch::reset();
 }
 
+// A disk that fails under the store (full, read-only, failing on write; made so through the
+// store's seam) is no damage: in play a save fails with its error; at a launch the store does not
+// open and says why (a read-only folder's opens to be read, and refuses saves); either way the file
+// is kept as it is. The next launch with a working disk finds every record.
+TEST_F(ObjectStoreTest, ADiskThatFailsIsToldAndTheStoreKeptAsItIs) {
+    const struct {
+        StoreDiskFault fault;
+        const char* said;
+    } cases[] = {
+        {StoreDiskFault::Full, "the disk is full"},
+        {StoreDiskFault::ReadOnly, "the folder cannot be written to"},
+        {StoreDiskFault::WriteFailed, "the disk could not be read or written"},
+    };
+    const auto file = dir / "store.sqlite";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        store.close();
+        ObjectStore::setDiskFaultForTests(StoreDiskFault::None);
+        ASSERT_TRUE(store.open(file, ServiceSettings::defaults(), dir / "seed.plist")) << store.lastError();
+        std::optional<StoreError> error;
+        StoreObject shared("saved2");
+        shared.set("gameNumber", PlistValue(2));
+        ASSERT_TRUE(store.save(shared, &error));
+        const size_t kept = find(StoreQuery("saved2")).size();
+
+        // In play: the save fails, nothing is set aside.
+        ObjectStore::setDiskFaultForTests(c.fault);
+        EXPECT_FALSE(store.save(shared, &error));
+        ASSERT_TRUE(error);
+        store.close();
+        // At a launch, checked at once or after the first frame.
+        for (StoreCheck check : {StoreCheck::Full, StoreCheck::Deferred}) {
+            if (store.open(file, ServiceSettings::defaults(), dir / "seed.plist", check)) {
+                EXPECT_EQ(c.fault, StoreDiskFault::ReadOnly) << "opened on a disk that fails";
+                EXPECT_EQ(find(StoreQuery("saved2")).size(), kept);
+                EXPECT_FALSE(store.save(shared, &error));
+            } else {
+                EXPECT_NE(store.lastError().find(c.said), std::string::npos) << store.lastError();
+            }
+            EXPECT_TRUE(store.setAsideFile().empty()) << "set aside as damaged: " << store.setAsideFile();
+            store.close();
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            EXPECT_EQ(entry.path().filename().string().find(".corrupt"), std::string::npos) << entry.path();
+
+        ObjectStore::setDiskFaultForTests(StoreDiskFault::None);
+        ASSERT_TRUE(store.open(file, ServiceSettings::defaults(), dir / "seed.plist")) << store.lastError();
+        EXPECT_TRUE(store.setAsideFile().empty());
+        EXPECT_EQ(find(StoreQuery("saved2")).size(), kept) << "the records of the store were lost";
+    }
+}
+
 TEST_F(ObjectStoreTest, MissingSeedStillGivesTheConfigurationObject) {
     store.close();
     ObjectStore fresh;
