@@ -160,8 +160,17 @@ bool BoardController::loadGameFromDefaults() {
     keepAsideGameRefusedEarlier();
     auto& p = prefs();
     const bool settingsOfThisBuild = p.intForKey("currentVersion") == kSavedGameVersion;
-    if (!settingsOfThisBuild)
+    if (!settingsOfThisBuild) {
         useFirstLaunchLooks();
+        // Settings of another layout start game 0 afresh; settings that are gone (deleted, damaged,
+        // unreadable) do not take the game's own file with them.
+        if (p.loadResult() == platform::Preferences::LoadResult::Loaded) {
+            if (auto old = p.dataForKey(kSettingsGameKey))
+                keepCorruptSavedGame(*old, false, "it was saved by another version");
+            makeGameCurrent(0);
+            return false;
+        }
+    }
     int number = settingsOfThisBuild ? p.intForKey("currentGameNumber") : 0;
     if (number == kTexasHoldEmGame || number == kTexasHoldEmProGame) {
         // The table's state lives in the settings; a game an older build kept there leaves them
