@@ -552,6 +552,20 @@ class BoardController : public TableServices,
     // Keeps a saved game that cannot be restored in a file of its own (the saved game's file moved
     // aside, or the bytes an older build kept in the settings written beside it) and notes where.
     void keepCorruptSavedGame(const std::vector<uint8_t>& data, bool inFile, const std::string& reason);
+    // The steps of loadGameFromDefaults: the settings read, the game an older build refused and kept
+    // in the settings moved to a file of its own, the looks of a first launch, the game an older
+    // build kept in the settings moved to its own file (it leaves them only once that is written)
+    // or dropped, and a game read laid on the table (false: its board cannot be dealt).
+    void readSettings();
+    void keepAsideGameRefusedEarlier();
+    void useFirstLaunchLooks();
+    void moveOldSaveToItsFile(int number, const std::vector<uint8_t>& archive);
+    void dropOldSave(const char* why);
+    bool layRestoredGame(const std::shared_ptr<Game>& saved);
+    // What this launch found and told (damagedFilesReport): the game an older build refused, now in
+    // a file of its own; and whether the game was restored without the settings of this build.
+    std::filesystem::path earlierGameKeptAs_;
+    bool restoredWithoutSettings_ = false;
     // Statistics, the game and the settings handed to the save thread (writeStats waits for them).
     // `now` (writeStats): the poker record is written at once too; else (the save after play)
     // nothing here waits for the disk, and the caller has the settings written soon.

@@ -78,8 +78,10 @@ void BoardController::saveEverything(bool now) {
         if (!bytes.empty())
             platform::SaveQueue::shared().write(savedgame::file(), std::move(bytes));
     }
-    // The game lives in its own file: what an older build kept in the settings goes.
-    p.remove(kSettingsGameKey);
+    // A finished game's copy an older build kept in the settings goes with its file (an unfinished
+    // one leaves them once its own file is known written: loadGameFromDefaults).
+    if (g && gameFinished())
+        p.remove(kSettingsGameKey);
     p.setBool("menuAtTop", menuAtTop_);
     p.setBool("longAnimations", longAnimations_);
     p.setBool("rightHanded", rightHanded_);
@@ -149,8 +151,75 @@ void clearInterruptedSaves() {
 }
 }  // namespace
 
+// The launch's restore, in steps: the settings, the games older builds kept in them, the looks of a
+// first launch, then the game in progress read (savedgame::read) and laid on the table, or kept
+// aside when refused. The game's file speaks for itself: it is read whatever became of the settings.
 bool BoardController::loadGameFromDefaults() {
     clearInterruptedSaves();
+    readSettings();
+    keepAsideGameRefusedEarlier();
+    auto& p = prefs();
+    const bool settingsOfThisBuild = p.intForKey("currentVersion") == kSavedGameVersion;
+    if (!settingsOfThisBuild) {
+        useFirstLaunchLooks();
+        // Settings of another layout start game 0 afresh; settings that are gone (deleted, damaged,
+        // unreadable) do not take the game's own file with them.
+        if (p.loadResult() == platform::Preferences::LoadResult::Loaded) {
+            if (auto old = p.dataForKey(kSettingsGameKey))
+                keepCorruptSavedGame(*old, false, "it was saved by another version");
+            makeGameCurrent(0);
+            return false;
+        }
+    }
+    int number = settingsOfThisBuild ? p.intForKey("currentGameNumber") : 0;
+    if (number == kTexasHoldEmGame || number == kTexasHoldEmProGame) {
+        // The table's state lives in the settings; a game an older build kept there leaves them
+        // too, for its own file (unless a later save wrote that file already).
+        if (auto old = p.dataForKey(kSettingsGameKey)) {
+            std::error_code ec;
+            if (std::filesystem::exists(savedgame::file(), ec))
+                dropOldSave("the game has its own file");
+            else
+                moveOldSaveToItsFile(number, *old);
+        }
+        if (startMultiplayerGame(number))
+            return true;
+        number = 0;
+    }
+    if (number < 0)
+        return false;
+    if (!IsValidGameNumber(number)) {
+        // A number no version of the application writes: play game 0 rather than index past the table.
+        platform::logLine("board", "stored game number %d is out of range; starting game 0", number);
+        number = 0;
+    }
+    makeGameCurrent(number);
+    auto read = savedgame::read(number, p.dataForKey(kSettingsGameKey));
+    if (read.from == savedgame::Read::From::Nothing)
+        return false;
+    if (read.pokerTable)
+        return startMultiplayerGame(read.number);
+    const bool inFile = read.from == savedgame::Read::From::File;
+    if (read.refused()) {
+        keepCorruptSavedGame(read.archive, inFile, read.refusal);
+        return false;
+    }
+    if (read.number != currentGameNumber_)
+        makeGameCurrent(read.number);
+    if (!layRestoredGame(read.game)) {
+        keepCorruptSavedGame(read.archive, inFile, "its board cannot be dealt");
+        forceStart_ = true;
+        return false;
+    }
+    if (!inFile)
+        moveOldSaveToItsFile(read.number, read.archive);
+    else if (p.dataForKey(kSettingsGameKey))
+        dropOldSave("the game's own file was read");
+    restoredWithoutSettings_ = !settingsOfThisBuild;
+    return true;
+}
+
+void BoardController::readSettings() {
     auto& p = prefs();
     menuAtTop_ = p.boolForKey("menuAtTop");
     longAnimations_ = p.boolForKey("longAnimations");
@@ -178,99 +247,73 @@ bool BoardController::loadGameFromDefaults() {
     loadMultiPlayerDefaults();
     // The faces of the style are loaded after the launch's first frame (gameDidLoad).
     PlayingCard::setCardStyle(deckChoice_);
+}
 
-    if (p.intForKey("currentVersion") != kSavedGameVersion) {
-        // First launch or an older layout: phones get the bigger faces and the plain back.
-        if (!platform::DeviceProfile::current().isTablet() && deckChoice_ == 0) {
-            deckChoice_ = 3;
-            cardBackChoice_ = 2;
-            PlayingCard::setCardStyle(3);
-        }
-        cardRevealsPickup_ = true;
-        makeGameCurrent(0);
-        return false;
+void BoardController::useFirstLaunchLooks() {
+    // First launch, settings lost, or an older layout: phones get the bigger faces and the plain back.
+    if (!platform::DeviceProfile::current().isTablet() && deckChoice_ == 0) {
+        deckChoice_ = 3;
+        cardBackChoice_ = 2;
+        PlayingCard::setCardStyle(3);
     }
+    cardRevealsPickup_ = true;
+}
 
-    int number = p.intForKey("currentGameNumber");
-    if (number == kTexasHoldEmGame || number == kTexasHoldEmProGame) {
-        if (startMultiplayerGame(number))
-            return true;
-        number = 0;
+void BoardController::keepAsideGameRefusedEarlier() {
+    auto& p = prefs();
+    auto old = p.dataForKey(kCorruptGameKey);
+    if (!old)
+        return;
+    std::string error;
+    auto kept = savedgame::keepAside(*old, &error);
+    if (!kept) {
+        platform::logLine("board", "the saved game the settings kept aside stays there: %s", error.c_str());
+        return;
     }
-    if (number < 0)
-        return false;
-    if (!IsValidGameNumber(number)) {
-        // A number no version of the application writes: play game 0 rather than index past the table.
-        platform::logLine("board", "stored game number %d is out of range; starting game 0", number);
-        makeGameCurrent(0);
-        return false;
-    }
-    makeGameCurrent(number);
-    const auto path = savedgame::file();
-    // What an older build kept in the settings moves to a file of its own.
-    if (auto old = p.dataForKey(kCorruptGameKey)) {
+    platform::logLine("board", "the saved game the settings kept aside is now kept as %s", kept->c_str());
+    earlierGameKeptAs_ = *kept;
+    p.remove(kCorruptGameKey);
+    p.synchronizeSoon();
+}
+
+void BoardController::moveOldSaveToItsFile(int number, const std::vector<uint8_t>& archive) {
+    struct Outcome {
+        bool ok = false;
         std::string error;
-        if (auto kept = savedgame::keepAside(*old, &error)) {
-            platform::logLine("board", "the saved game the settings kept aside is now kept as %s",
-                              kept->c_str());
-            p.remove(kCorruptGameKey);
-            p.synchronize();
-        }
+    };
+    auto outcome = std::make_shared<Outcome>();
+    platform::SaveQueue::shared().write(savedgame::file(), savedgame::frame(number, archive),
+                                        [outcome](bool ok, const std::string& error) {
+                                            outcome->ok = ok;
+                                            outcome->error = error;
+                                        });
+    // At the launch, before the first frame: the settings must not lose their copy first.
+    platform::SaveQueue::shared().waitUntilDone();
+    if (!outcome->ok) {
+        platform::logLine("board",
+                          "the game an older build kept in the settings stays there: its own file "
+                          "cannot be written (%s)",
+                          outcome->error.c_str());
+        return;
     }
-    std::vector<uint8_t> data;
-    std::error_code missing;
-    const bool inFile = std::filesystem::exists(path, missing);
-    if (inFile) {
-        std::string error;
-        std::optional<savedgame::Contents> contents;
-        // Judged by its size before it is read.
-        std::error_code ec;
-        if (const auto size = std::filesystem::file_size(path, ec); !ec && size > savedgame::fileBudget())
-            error = "a file of " + std::to_string(size) + " bytes, more than the " +
-                    std::to_string(savedgame::fileBudget()) + " a saved game may take";
-        else if (auto bytes = platform::readFile(path, &error))
-            contents = savedgame::decode(*bytes, &error);
-        if (!contents) {
-            keepCorruptSavedGame({}, true, error);
-            return false;
-        }
-        // The game's file is written before the settings: a game started just before a crash
-        // names its own number where the settings still name the one before.
-        if (contents->number != number && IsValidGameNumber(contents->number) &&
-            contents->number != kTexasHoldEmGame && contents->number != kTexasHoldEmProGame)
-            makeGameCurrent(contents->number);
-        data = std::move(contents->archive);
-    } else if (auto stored = p.dataForKey(kSettingsGameKey)) {
-        data = std::move(*stored);  // saved by an older build, inside the settings
-    }
-    if (data.empty())
-        return false;
+    dropOldSave("it is now in its own file");
+}
 
+void BoardController::dropOldSave(const char* why) {
+    platform::logLine("board", "the game an older build kept in the settings leaves them: %s", why);
+    prefs().remove(kSettingsGameKey);
+    prefs().synchronizeSoon();
+}
+
+bool BoardController::layRestoredGame(const std::shared_ptr<Game>& saved) {
     oldGame_ = true;
     setRestoredBoardInvalid(false);
-    std::string error;
-    auto object = platform::unarchiveObject(data, &error);
-    auto saved = std::dynamic_pointer_cast<Game>(object);
-    if (!saved) {
-        oldGame_ = false;
-        keepCorruptSavedGame(data, inFile, object ? "not a game" : error);
-        return false;
-    }
-    if (saved->className() != sCurrentGameName() || !GameRegistry::hasClass(sCurrentGameName())) {
-        // Another class than the stored number names: kept aside like any unreadable save, so the
-        // next save does not overwrite the only copy.
-        oldGame_ = false;
-        keepCorruptSavedGame(data, inFile, "it is a " + saved->className() + ", not a " + sCurrentGameName());
-        return false;
-    }
     removeObservers();
     contentView_->setGame(saved, sCurrentGameName());
     if (restoredBoardInvalid()) {
-        // A well-formed archive whose board cannot be dealt: kept aside like any unreadable save,
-        // and the half-restored game on the table is replaced by a fresh deal without asking.
+        // A well-formed archive whose board cannot be dealt: the half-restored game on the table is
+        // replaced by a fresh deal without asking.
         oldGame_ = false;
-        keepCorruptSavedGame(data, inFile, "its board cannot be dealt");
-        forceStart_ = true;
         return false;
     }
     saved->setScore(statTracker_ ? statTracker_->getStat(StatTracking::kScore) : 0);
@@ -283,17 +326,13 @@ bool BoardController::loadGameFromDefaults() {
     shownScore_ = ShownScore{};
     addMenuBar();
     saved->undoActionFinished();
-    bool ok = !restoredBoardInvalid();
-    if (ok) {
-        gameStarted_ = true;
-        gameWon_ = winRecorded_;
-        updateCanPlay();
-    } else {
-        keepCorruptSavedGame(data, inFile, "its board cannot be dealt");
-        forceStart_ = true;
-    }
     oldGame_ = false;
-    return ok;
+    if (restoredBoardInvalid())
+        return false;
+    gameStarted_ = true;
+    gameWon_ = winRecorded_;
+    updateCanPlay();
+    return true;
 }
 
 void BoardController::toggleScale() {

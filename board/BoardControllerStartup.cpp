@@ -33,28 +33,37 @@ bool& seedsFromEntropy() {
 
 // What this launch found damaged among the user's own files and kept aside, in one message; empty
 // when nothing was.
-std::string damagedFilesReport(const std::filesystem::path& savedGame) {
+std::string damagedFilesReport(const std::filesystem::path& savedGame,
+                               const std::filesystem::path& earlierGame, bool restoredWithoutSettings) {
     std::string report;
-    if (!savedGame.empty())
-        report += "The game in progress could not be restored, so a new game was dealt; it was kept as " +
-                  savedGame.string() + ".";
-    if (auto kept = platform::Preferences::standard().corruptCopy()) {
+    auto add = [&report](const std::string& sentence) {
         if (!report.empty())
             report += "\n\n";
-        report +=
-            "Your settings file could not be read, so statistics, money and settings start afresh. "
+        report += sentence;
+    };
+    if (!savedGame.empty())
+        add("The game in progress could not be restored, so a new game was dealt; it was kept as " +
+            savedGame.string() + ".");
+    if (!earlierGame.empty())
+        add("A saved game an earlier version could not restore was kept as " + earlierGame.string() + ".");
+    auto& settings = platform::Preferences::standard();
+    if (auto kept = settings.corruptCopy()) {
+        add("Your settings file could not be read, so statistics, money and settings start afresh. "
             "The damaged file was kept as " +
-            kept->string() + ".";
+            kept->string() + ".");
+    } else if (settings.loadResult() == platform::Preferences::LoadResult::Unreadable) {
+        add("Your settings file could not be read, so statistics, money and settings start afresh for "
+            "now; the file is left as it is.");
+    } else if (restoredWithoutSettings &&
+               settings.loadResult() == platform::Preferences::LoadResult::Missing) {
+        add("Your settings file was missing, so statistics, money and settings start afresh; the game in "
+            "progress was restored from its own file.");
     }
     const auto& store = platform::ObjectStore::shared().setAsideFile();
-    if (!store.empty()) {
-        if (!report.empty())
-            report += "\n\n";
-        report +=
-            "The file of best scores and added deals could not be used, so a fresh one was made. "
+    if (!store.empty())
+        add("The file of best scores and added deals could not be used, so a fresh one was made. "
             "The old file was kept as " +
-            store.string() + ".";
-    }
+            store.string() + ".");
     return report;
 }
 }  // namespace
@@ -176,7 +185,8 @@ void BoardController::loadAfterFirstFrame() {
     // left the report due: it is queued now, behind a message of the day that reply queued.
     auto checkStore = [this] {
         platform::ObjectStore::shared().finishCheck();
-        damagedFilesReport_ = damagedFilesReport(savedGameKeptAs_);
+        damagedFilesReport_ =
+            damagedFilesReport(savedGameKeptAs_, earlierGameKeptAs_, restoredWithoutSettings_);
         if (damagedFilesReportDue_)
             platform::RunLoop::main().dispatchAsync(whileAlive(this, [this] { reportDamagedFiles(); }));
     };

@@ -42,8 +42,16 @@ std::optional<std::string> BoardController::getWallpaperForChoice(int choice) {
 
 std::shared_ptr<platform::Image> BoardController::loadCustomImage(const std::string& name) {
     auto path = platform::Paths::shared().document(name);
-    if (!path || !std::filesystem::exists(*path))
+    if (!path)
         return nullptr;
+    // A Documents folder that cannot be searched is said once and costs the picture, not the launch.
+    std::error_code ec;
+    if (!std::filesystem::exists(*path, ec)) {
+        if (ec)
+            platform::logLine("board", "custom picture %s cannot be looked for: %s", name.c_str(),
+                              ec.message().c_str());
+        return nullptr;
+    }
     auto image = platform::Image::load(path->string());
     if (!image) {
         platform::logLine("board", "custom picture %s cannot be read", name.c_str());

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "board/GameTable.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/ByteCoding.h"
 #include "platform/foundation/Files.h"
@@ -140,6 +141,72 @@ std::optional<Contents> decode(std::string_view bytes, std::string* error) {
     contents.number = static_cast<int>(number);
     contents.archive.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
     return contents;
+}
+
+namespace {
+// The game of an archive under a number, or why not.
+Read readArchive(Read result) {
+    std::string error;
+    auto object = platform::unarchiveObject(result.archive, &error);
+    auto game = std::dynamic_pointer_cast<Game>(object);
+    if (!game) {
+        result.refusal = object ? "not a game" : error;
+        return result;
+    }
+    const std::string& expected = getMenuGameName(result.number);
+    if (game->className() != expected || !GameRegistry::hasClass(expected)) {
+        result.refusal = "it is a " + game->className() + ", not a " + (expected.empty() ? "game" : expected);
+        return result;
+    }
+    result.game = std::move(game);
+    return result;
+}
+}  // namespace
+
+Read readFileBytes(std::string_view bytes, int number) {
+    Read result;
+    result.from = Read::From::File;
+    result.number = number;
+    std::string error;
+    auto contents = decode(bytes, &error);
+    if (!contents) {
+        result.refusal = error;
+        return result;
+    }
+    if (contents->archive.empty()) {
+        result.refusal = "saved game cut short after its header";
+        return result;
+    }
+    if (contents->number == kTexasHoldEmGame || contents->number == kTexasHoldEmProGame) {
+        result.number = contents->number;
+        result.pokerTable = true;
+        return result;
+    }
+    if (IsValidGameNumber(contents->number))
+        result.number = contents->number;
+    result.archive = std::move(contents->archive);
+    return readArchive(std::move(result));
+}
+
+Read read(int number, const std::optional<std::vector<uint8_t>>& settingsCopy) {
+    auto bytes = platform::readRegularFile(file(), fileBudget());
+    if (bytes)
+        return readFileBytes(*bytes.bytes, number);
+    Read result;
+    result.number = number;
+    if (bytes.refusal == platform::ReadRefusal::Missing) {
+        if (!settingsCopy || settingsCopy->empty())
+            return result;
+        result.from = Read::From::Settings;
+        result.archive = *settingsCopy;
+        return readArchive(std::move(result));
+    }
+    result.from = Read::From::File;
+    result.refusal =
+        bytes.refusal == platform::ReadRefusal::TooLarge
+            ? "a file of more than the " + std::to_string(fileBudget()) + " bytes a saved game may take"
+            : bytes.error;
+    return result;
 }
 
 std::optional<std::filesystem::path> keepAside(const std::vector<uint8_t>& bytes, std::string* error) {

@@ -57,6 +57,27 @@ std::optional<Contents> decode(std::string_view bytes, std::string* error);
 // targets of saved games. Calling it again changes nothing.
 void registerArchivedClasses();
 
+// A saved game as a launch reads it: the game, or why it was refused.
+struct Read {
+    enum class From { Nothing, File, Settings };
+    From from = From::Nothing;     // Nothing: no game was saved (no file, no copy in the settings)
+    int number = 0;                // the game number it is saved under
+    bool pokerTable = false;       // the file names a hold'em table: its game is dealt afresh, not read
+    std::shared_ptr<Game> game;    // the game, when read
+    std::string refusal;           // why not, when refused
+    std::vector<uint8_t> archive;  // the archive read (what is kept aside when refused)
+    bool refused() const { return from != From::Nothing && !game && !pokerTable; }
+};
+
+// Reads the game in progress: its file when there is one, else `settingsCopy` (the archive an older
+// build kept in the settings) under `number`. The file names its own number (it is written before
+// the settings, and is read when the settings are missing); a game is refused when its file is no
+// regular file within fileBudget(), is cut short (a header alone included), or holds no game of the
+// class its number names. Nothing is moved or written.
+Read read(int number, const std::optional<std::vector<uint8_t>>& settingsCopy);
+// The same for the bytes of a file already read (the fuzz target of saved games reads through it).
+Read readFileBytes(std::string_view bytes, int number);
+
 // Keeps bytes that cannot be restored beside the saved game's file ("<file>.corrupt", "-2", ...),
 // written at once; the path, or nothing (with the reason) when no such file could be written.
 std::optional<std::filesystem::path> keepAside(const std::vector<uint8_t>& bytes, std::string* error);

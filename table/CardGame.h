@@ -239,6 +239,9 @@ class CardGame : public Game {
     // Validates the whole string first; a malformed one (or any restore while a card flies)
     // sets RestoredBoardInvalid and leaves the table untouched.
     void setStateString(const std::string& state) override;
+    // Whether setStateString would lay the string: well formed, naming only holders it writes and
+    // only cards on the table. False with the reason in *why.
+    bool boardCanBeLaid(const std::string& state, std::string* why) override;
     std::string initialStateString() override { return ""; }
     // Adds the key "redeals" to the saved game.
     void encode(platform::ArchiveWriter& writer) const override;

@@ -1,5 +1,7 @@
 // The board-state string of CardGame: the writer and the validating reader.
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include "platform/foundation/Assert.h"
 #include "table/BoardStateFormat.h"
@@ -24,6 +26,56 @@ int flagsOf(const Card& card) {
     if (auto playing = const_cast<Card&>(card).asPlayingCard(); playing && playing->keyCard())
         flags |= boardstate::kFlagKeyCard;
     return flags;
+}
+
+// The parsed string when the table can lay it; nothing (the reason in *why) when not.
+std::optional<boardstate::Parsed> layableBoard(const std::string& state, std::string* why) {
+    std::string error;
+    auto parsed = boardstate::parse(state, BitHolder::getNumberBits(), &error);
+    if (parsed) {
+        for (const auto& entry : parsed->entries) {
+            if (!isWrittenHolder(BitHolder::getUndoBitFor(entry.holder))) {
+                error =
+                    "holder " + std::to_string(entry.holder) + " cannot hold cards from a board-state string";
+                parsed.reset();
+                break;
+            }
+        }
+    }
+    // Every card the string names must be on the table (once a name): a damaged turn's board would
+    // otherwise take the others off it, and the next save would make that for good.
+    if (parsed) {
+        std::vector<int> onTable;
+        for (int i = 0; i < BitHolder::getNumberBits(); ++i) {
+            auto holder = BitHolder::getUndoBitFor(i);
+            if (auto stack = stackOf(holder)) {
+                for (auto& bit : stack->bits())
+                    if (auto card = cardOf(bit))
+                        onTable.push_back(card->serialNumber());
+            } else if (auto deck = deckOf(holder)) {
+                for (auto& card : deck->cards())
+                    if (card)
+                        onTable.push_back(card->serialNumber());
+            }
+        }
+        std::vector<int> named;
+        for (const auto& entry : parsed->entries)
+            named.push_back(entry.serial);
+        std::sort(onTable.begin(), onTable.end());
+        std::sort(named.begin(), named.end());
+        std::vector<int> missing;
+        std::set_difference(named.begin(), named.end(), onTable.begin(), onTable.end(),
+                            std::back_inserter(missing));
+        if (!missing.empty()) {
+            error = "it names card " + std::to_string(missing.front()) + ", which is not on the table";
+            if (missing.size() > 1)
+                error += " (and " + std::to_string(missing.size() - 1) + " more)";
+            parsed.reset();
+        }
+    }
+    if (!parsed && why)
+        *why = error;
+    return parsed;
 }
 }  // namespace
 
@@ -66,6 +118,10 @@ std::shared_ptr<Card> CardGame::removeSerialNumberFromArray(int serial,
     return card;
 }
 
+bool CardGame::boardCanBeLaid(const std::string& state, std::string* why) {
+    return layableBoard(state, why).has_value();
+}
+
 void CardGame::setStateString(const std::string& state) {
     // A card in flight would land on a table that has been dealt anew under it.
     if (cardMoveAnimating()) {
@@ -75,25 +131,15 @@ void CardGame::setStateString(const std::string& state) {
     }
     // Strings come from the backend too: check all of it before a single card moves.
     std::string error;
-    auto parsed = boardstate::parse(state, BitHolder::getNumberBits(), &error);
-    if (parsed) {
-        for (const auto& entry : parsed->entries) {
-            if (!isWrittenHolder(BitHolder::getUndoBitFor(entry.holder))) {
-                error =
-                    "holder " + std::to_string(entry.holder) + " cannot hold cards from a board-state string";
-                parsed.reset();
-                break;
-            }
-        }
-    }
+    auto parsed = layableBoard(state, &error);
     if (!parsed) {
         platform::logLine("table", "board-state string refused: %s", error.c_str());
         setRestoredBoardInvalid(true);
         return;
     }
 
+    const int n = BitHolder::getNumberBits();
     std::vector<std::shared_ptr<Card>> pool;
-    int n = BitHolder::getNumberBits();
     for (int i = 0; i < n; ++i) {
         auto holder = BitHolder::getUndoBitFor(i);
         if (!holder)

@@ -349,6 +349,14 @@ bool Game::setCurrentTurnNo(unsigned n) {
         VELMORA_ASSERT(!board.empty(), "empty boardState at turn #%i", static_cast<int>(n));
         if (board.empty())
             return false;
+        // Only a damaged saved game reaches a board the table cannot lay: refused before anything
+        // moves, so no card leaves the table and no save makes that for good.
+        std::string why;
+        if (!boardCanBeLaid(board, &why)) {
+            platform::logLine("table", "turn change to #%u refused: its board cannot be laid (%s)", n,
+                              why.c_str());
+            return false;
+        }
     }
     currentTurnNo_ = n;
     notifyCurrentPlayer();

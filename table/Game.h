@@ -218,6 +218,9 @@ class Game : public std::enable_shared_from_this<Game>, public platform::Archiva
     // The board-state string; CardGame answers them, Game writes nothing and reads nothing.
     virtual std::string stateString();
     virtual void setStateString(const std::string& state);
+    // Whether setStateString would lay the board without moving a card first (an undo to a turn
+    // whose board cannot be laid is refused before anything moves); false with the reason in *why.
+    virtual bool boardCanBeLaid(const std::string&, std::string*) { return true; }
     virtual void undoActionFinished();
     // Poker games (the table leaves their layout alone and the move search skips them).
     virtual bool isPokerGame() const { return false; }

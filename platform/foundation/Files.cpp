@@ -3,12 +3,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -20,7 +20,7 @@ namespace platform {
 namespace {
 
 // Files larger than this are read by growing the buffer rather than trusting the size up front.
-constexpr std::uintmax_t kReserveLimit = 1u << 30;
+constexpr std::uintmax_t kReserveLimit = std::uintmax_t{1} << 30;
 
 // What an atomic write appends to the target's name for its temporary file (mkstemp fills the Xs).
 constexpr const char* kTemporarySuffix = ".tmp-XXXXXX";
@@ -78,27 +78,80 @@ const char* writeFaultText(WriteFault fault) {
     return "the disk could not be written";
 }
 
-std::optional<std::string> readFile(const std::filesystem::path& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        failWith(error, "cannot open " + path.string() + ": " + std::strerror(errno));
-        return std::nullopt;
+FileRead readRegularFile(const std::filesystem::path& path, std::uintmax_t bound) {
+    FileRead result;
+    auto refuse = [&](ReadRefusal why, std::string what) {
+        result.refusal = why;
+        result.error = std::move(what);
+        return std::move(result);
+    };
+    auto notRegular = [&](mode_t mode) {
+        const char* kind = S_ISDIR(mode)    ? "a folder"
+                           : S_ISFIFO(mode) ? "a FIFO"
+                           : S_ISCHR(mode)  ? "a character device"
+                           : S_ISBLK(mode)  ? "a block device"
+                           : S_ISSOCK(mode) ? "a socket"
+                                            : "not a regular file";
+        return refuse(ReadRefusal::NotARegularFile, path.string() + " is " + kind + ", not a file to read");
+    };
+    // Looked at before it is opened, so a device is not even opened; the opened file is looked at
+    // again below (it may have been replaced in between).
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        return notRegular(info.st_mode);
+    // Not blocking: opening a FIFO for reading would otherwise wait for a writer for ever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        const int saved = errno;
+        return refuse(saved == ENOENT ? ReadRefusal::Missing : ReadRefusal::Unreadable,
+                      "cannot open " + path.string() + ": " + std::strerror(saved));
     }
-    // In blocks: a stream iterator reads a byte a call, which costs seconds on large files in
-    // sanitized builds.
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const mode_t mode = info.st_mode;
+        ::close(fd);
+        return notRegular(mode);
+    }
+    // Sized once from the file's length (growing by doubling copies and touches fresh pages), but
+    // the bound holds on what is read, not on what the length said.
     std::string bytes;
-    // Sized once from the file's length: growing by doubling copies and touches fresh pages.
-    std::error_code sizeError;
-    if (const auto size = std::filesystem::file_size(path, sizeError); !sizeError && size <= kReserveLimit)
-        bytes.reserve(static_cast<size_t>(size));
-    char block[65536];
-    while (in.read(block, sizeof block) || in.gcount() > 0)
-        bytes.append(block, static_cast<size_t>(in.gcount()));
-    if (in.bad()) {
-        failWith(error, "cannot read " + path.string());
-        return std::nullopt;
+    const auto size = static_cast<std::uintmax_t>(std::max<off_t>(info.st_size, 0));
+    bytes.resize(static_cast<size_t>(std::min({size, bound, kReserveLimit})) + 1);
+    size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (filled > bound)
+                break;
+            bytes.resize(static_cast<size_t>(
+                std::min<std::uintmax_t>(std::max<std::uintmax_t>(filled * 2, 65536), bound + 1)));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            const int saved = errno;
+            ::close(fd);
+            return refuse(ReadRefusal::Unreadable,
+                          "cannot read " + path.string() + ": " + std::strerror(saved));
+        }
+        filled += static_cast<size_t>(got);
     }
-    return bytes;
+    ::close(fd);
+    if (filled > bound)
+        return refuse(ReadRefusal::TooLarge,
+                      path.string() + " holds more than the " + std::to_string(bound) + " bytes it may take");
+    bytes.resize(filled);
+    result.bytes = std::move(bytes);
+    return result;
+}
+
+std::optional<std::string> readFile(const std::filesystem::path& path, std::string* error,
+                                    std::uintmax_t bound) {
+    auto read = readRegularFile(path, bound);
+    if (!read)
+        failWith(error, std::move(read.error));
+    return std::move(read.bytes);
 }
 
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string* error,

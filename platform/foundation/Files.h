@@ -16,8 +16,35 @@
 
 namespace platform {
 
-// The file's bytes, or nullopt (with the reason in error) when it cannot be read.
-std::optional<std::string> readFile(const std::filesystem::path& path, std::string* error = nullptr);
+// What a reader takes by default: larger than any file the program reads whole.
+constexpr std::uintmax_t kDefaultReadBound = std::uintmax_t{64} << 20;
+
+// Why a read answered no bytes.
+enum class ReadRefusal {
+    Missing,          // no file of that name (ENOENT)
+    NotARegularFile,  // a folder, a FIFO, a device or a socket, or a link to one
+    TooLarge,         // more than the bound
+    Unreadable,       // it could not be opened or read (permissions, I/O error, ...)
+};
+
+// A whole-file read: the bytes, or why not (the reason in words in `error`).
+struct FileRead {
+    std::optional<std::string> bytes;
+    ReadRefusal refusal = ReadRefusal::Unreadable;  // meaningful when bytes is empty
+    std::string error;
+    explicit operator bool() const { return bytes.has_value(); }
+};
+
+// Reads a regular file (a link to one is followed) of at most `bound` bytes. Anything else is refused
+// before a byte is read, and never waits: a FIFO is opened without blocking and refused, a device is
+// refused whatever it would give, and a file that holds more than `bound` bytes (whatever its size
+// said when opened) is refused after reading at most bound + 1 of them.
+[[nodiscard]] FileRead readRegularFile(const std::filesystem::path& path,
+                                       std::uintmax_t bound = kDefaultReadBound);
+
+// The same, answering the bytes, or nullopt (with the reason in error).
+std::optional<std::string> readFile(const std::filesystem::path& path, std::string* error = nullptr,
+                                    std::uintmax_t bound = kDefaultReadBound);
 
 // Writes bytes atomically, creating the parent folder when missing. False with the reason in error
 // and the system's error number in *errorNumber (0 when none applies); the file as it was stays

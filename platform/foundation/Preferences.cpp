@@ -64,32 +64,31 @@ Preferences::LoadResult Preferences::load() {
     values_.clear();
     dirty_ = false;
     corruptCopy_.reset();
-    std::error_code ec;
     // A save cut short (the process killed before its rename) leaves its temporary file behind.
     const auto leftovers = removeLeftoverTemporaryFiles(file_);
     if (!leftovers.empty()) {
         logLine("Preferences", "removed %zu temporary file(s) that an interrupted save left, such as %s",
                 leftovers.size(), leftovers.front().c_str());
     }
-    if (!std::filesystem::exists(file_, ec)) {
+    // Within its bound, and only a regular file: a FIFO or a device of that name must not hold the
+    // launch up (the settings the application writes, a saved game among them, are far smaller than
+    // kMaxPreferencesBytes).
+    auto read = readRegularFile(file_, kMaxPreferencesBytes);
+    if (!read && read.refusal == ReadRefusal::Missing) {
         loadResult_ = LoadResult::Missing;
         return loadResult_;
     }
-    std::string error;
-    // Judged by its size before it is read: the settings the application writes, a saved game
-    // among them, are far smaller (see kMaxPreferencesBytes).
-    if (const auto size = std::filesystem::file_size(file_, ec); !ec && size > kMaxPreferencesBytes) {
-        return setAside("a file of " + std::to_string(size) + " bytes, more than the " +
-                        std::to_string(kMaxPreferencesBytes) + " settings may take");
-    }
-    auto bytes = readFile(file_, &error);
-    if (!bytes) {
-        // The file is there but unreadable: keep it, and keep it from being overwritten.
-        lastError_ = error;
-        logLine("Preferences", "%s", error.c_str());
+    if (!read && read.refusal == ReadRefusal::TooLarge)
+        return setAside("more than the " + std::to_string(kMaxPreferencesBytes) + " bytes settings may take");
+    if (!read) {
+        // The file is there but cannot be read: keep it, and keep it from being overwritten.
+        lastError_ = read.error;
+        logLine("Preferences", "%s; settings will not be saved over it", read.error.c_str());
         loadResult_ = LoadResult::Unreadable;
         return loadResult_;
     }
+    const auto& bytes = read.bytes;
+    std::string error;
     auto value = readPropertyList(*bytes, &error);
     PlistValue::Dictionary* dict = value ? value->asDictionary() : nullptr;
     if (value && !dict) {

@@ -960,16 +960,22 @@ bool declaredSizeFits(const DeclaredPicture& declared, const DecodeTarget& wante
 std::optional<ByteBuffer> readImageFile(const std::string& path, Image::Impl::FileStamp* stamp = nullptr,
                                         const DecodeTarget* wanted = nullptr,
                                         DeclaredPicture* declared = nullptr) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking, and a regular file only: a FIFO or a device put in a picture's place must not
+    // hold the launch up or be read without end.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         logError("cannot open image %s: %s", path.c_str(), std::strerror(errno));
         return std::nullopt;
     }
     struct stat info {};
-    const bool sized = ::fstat(fd, &info) == 0;
-    if (sized && stamp)
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        logError("image %s is not a regular file", path.c_str());
+        return std::nullopt;
+    }
+    if (stamp)
         *stamp = stampOf(info);
-    if (sized && info.st_size > kMaxImageFileBytes) {
+    if (info.st_size > kMaxImageFileBytes) {
         ::close(fd);
         logError("image file of %lld bytes is larger than %lld MB", static_cast<long long>(info.st_size),
                  static_cast<long long>(kMaxImageFileBytes >> 20));
@@ -986,7 +992,7 @@ std::optional<ByteBuffer> readImageFile(const std::string& path, Image::Impl::Fi
     }
     ByteBuffer bytes;  // every byte kept is read into it
     // One byte more than the file: its end shows without growing the buffer.
-    if (sized && info.st_size > 0)
+    if (info.st_size > 0)
         bytes.resize(static_cast<size_t>(info.st_size) + 1);
     size_t filled = 0;
     for (;;) {
@@ -1022,7 +1028,7 @@ std::optional<ByteBuffer> readImageFile(const std::string& path, Image::Impl::Fi
 // nothing logged) when it cannot be opened or is too large to read: the whole read that follows
 // then refuses it and says why.
 DeclaredPicture lookAtImageFile(const std::string& path, Image::Impl::FileStamp& stamp) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return {};
     struct stat info {};

@@ -539,6 +539,9 @@ TEST_F(BoardControllerTest, RestartRefusedWhileACardFliesChangesNothing) {
     ASSERT_EQ(game()->className(), "VegasSolitaire");
     // Klondike holders: stock 0, waste 1, foundations 2-5, piles 6-12; an ace on pile 6.
     game()->setStateString("-0-06-027-1-07-013-1");
+    // The deal that a restart lays is this table too: the deal before it names cards no longer on it,
+    // and a board naming cards not on the table is refused.
+    game()->turns()[1]->overrideState(game()->stateString());
     playOneTurn();
     clock.advance(3);
     ASSERT_EQ(controller()->gameTime(), 3);

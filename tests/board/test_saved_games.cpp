@@ -3,11 +3,19 @@
 // (saved game mid-play, statistics, the poker bank's signed record) read to the same values.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <set>
 #include <sstream>
@@ -15,6 +23,7 @@
 
 #include "artwork/MenuCode.h"
 #include "board/BoardController.h"
+#include "board/GameTable.h"
 #include "board/MenuController.h"
 #include "board/SavedGameFile.h"
 #include "board/StatTracking.h"
@@ -320,7 +329,7 @@ std::string alertMessages(BoardController& controller, platform::ScopedVirtualCl
 // in the settings, never lost), and the player is told so in one sentence naming it. A game an
 // older build kept in the settings is kept the same way.
 TEST_F(SavedGamesTest, UnplayableSavedGamesStartAfreshAndKeepTheData) {
-    enum class Damage { NotAGame, OtherClass, BadBoard, CutShort, NotAFile, TooLarge };
+    enum class Damage { NotAGame, OtherClass, BadBoard, CutShort, HeaderOnly, NotAFile, TooLarge };
     struct Case {
         const char* what;
         Damage damage;
@@ -331,6 +340,7 @@ TEST_F(SavedGamesTest, UnplayableSavedGamesStartAfreshAndKeepTheData) {
         {"a Freecell game saved under Klondike's number", Damage::OtherClass, false},
         {"a game whose last board names no holder of the table", Damage::BadBoard, false},
         {"a file cut short", Damage::CutShort, false},
+        {"a file cut right after its header", Damage::HeaderOnly, false},
         {"a file of another kind", Damage::NotAFile, false},
         {"a file larger than a saved game may be", Damage::TooLarge, false},
         {"in the settings: an archive of a player", Damage::NotAGame, true},
@@ -370,6 +380,10 @@ TEST_F(SavedGamesTest, UnplayableSavedGamesStartAfreshAndKeepTheData) {
                 break;
             case Damage::CutShort:
                 bytes = file->substr(0, file->size() / 2);
+                break;
+            case Damage::HeaderOnly:
+                bytes = savedgame::frame(number, {});
+                ASSERT_EQ(bytes.size(), 6u);
                 break;
             case Damage::NotAFile:
                 bytes = "<plist>";
@@ -589,6 +603,305 @@ TEST_F(SavedGamesTest, LeftoversOfInterruptedSavesAreCleared) {
     for (const auto& file : leftovers)
         EXPECT_FALSE(std::filesystem::exists(file)) << file;
     EXPECT_TRUE(std::filesystem::exists(kept));
+    quit();
+}
+
+}  // namespace
+
+namespace {
+
+// The user's files as a launch may find them after a file went or was damaged.
+class LostFilesTest : public SavedGamesTest {
+  protected:
+    // A game of Freecell a few moves in, saved by a quit; its board and turn as saved.
+    void saveAGame() {
+        platform::ShuffleSource::shared().seed(11);
+        launch();
+        controller()->startGameNumber(3);
+        play(4);
+        savedBoard = board();
+        savedTurn = game()->currentTurnNo();
+        quit();
+    }
+    // The launch restored the game saveAGame saved.
+    void expectTheSavedGame() {
+        EXPECT_EQ(controller()->iCurrentGameNumber(), 3);
+        ASSERT_TRUE(game());
+        EXPECT_EQ(game()->className(), "Freecell");
+        EXPECT_EQ(game()->currentTurnNo(), savedTurn) << "a fresh deal over the saved game";
+        EXPECT_EQ(board(), savedBoard);
+        EXPECT_TRUE(controller()->savedGameKeptAs().empty()) << controller()->savedGameKeptAs();
+    }
+    // Everything the program keeps in the data folder, gone: the next row starts afresh.
+    void forgetEverything() {
+        auto& paths = platform::Paths::shared();
+        for (const auto& stem : {savedgame::file(), paths.preferencesFile()})
+            for (const char* suffix : {"", ".corrupt", ".corrupt-2"})
+                std::filesystem::remove(stem.string() + suffix);
+    }
+    std::string savedBoard;
+    unsigned savedTurn = 0;
+};
+
+// The settings deleted (a user resetting the options by hand) or damaged: the game in progress comes
+// back from its own file, and the player is told the settings start afresh.
+TEST_F(LostFilesTest, ALaunchWithoutItsSettingsRestoresTheGameFromItsFile) {
+    struct Case {
+        const char* what;
+        const char* settings;  // written over the settings file; null: the file removed
+        const char* said;
+    };
+    const Case cases[] = {
+        {"settings deleted", nullptr,
+         "Your settings file was missing, so statistics, money and settings start "
+         "afresh; the game in progress was restored from its own file."},
+        {"settings damaged", "<?xml version=\"1.0\"?><plist><dict><key>currentVersion</key><integ",
+         "Your settings file could not be read, so statistics, money and settings start afresh."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        saveAGame();
+        const auto settings = platform::Paths::shared().preferencesFile();
+        if (c.settings)
+            std::ofstream(settings, std::ios::trunc) << c.settings;
+        else
+            std::filesystem::remove(settings);
+        launch();
+        expectTheSavedGame();
+        const std::string said = alertMessages(*controller(), clock);
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(said.find("The game in progress could not be restored"), std::string::npos) << said;
+        quit();
+        launch();
+        expectTheSavedGame();
+        quit();
+        forgetEverything();
+    }
+}
+
+// A game an older build kept in the settings leaves them only once its own file is written: a write
+// that fails (the file size limit, lowered below the game's, fails it as a full disk would, and as
+// root too) keeps the settings' copy through the launch and the saves after play, and a later launch
+// that can write moves it.
+TEST_F(LostFilesTest, AnOldSaveWhoseOwnFileCannotBeWrittenStaysInTheSettings) {
+    const auto stem = savedData() / "klondike";
+    std::filesystem::copy_file(stem.string() + ".plist", platform::Paths::shared().preferencesFile());
+    std::string last;
+    for (std::ifstream lines(stem.string() + ".boards"); lines;) {
+        unsigned turn = 0;
+        std::string text;
+        if (lines >> turn >> text)
+            last = text;
+    }
+    const auto old = platform::Preferences::standard().dataForKey("currentGame");
+    ASSERT_TRUE(old);
+    platform::Preferences::resetStandard();
+    {
+        // Writes past the first 100 bytes of a file fail (EFBIG), as on a disk with that little room:
+        // every game's file is longer.
+        struct rlimit was {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+        struct rlimit low = was;
+        low.rlim_cur = 100;
+        const auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
+        launch();
+        EXPECT_EQ(board(), last) << "the game restored from the settings";
+        EXPECT_TRUE(platform::Preferences::standard().dataForKey("currentGame"))
+            << "the settings' copy dropped though its own file was not written";
+        // A move, and the save after play (which cannot write the game's file either).
+        std::set<std::string> seen{board()};
+        ASSERT_TRUE(playOneMove(seen));
+        clock.advance(BoardController::kSaveAfterPlaySeconds);
+        platform::SaveQueue::shared().waitUntilDone();
+        EXPECT_TRUE(platform::Preferences::standard().dataForKey("currentGame"))
+            << "a save dropped the settings' copy though the game's own file was not written";
+        std::error_code ec;
+        EXPECT_FALSE(std::filesystem::exists(savedgame::file(), ec));
+        setrlimit(RLIMIT_FSIZE, &was);
+        signal(SIGXFSZ, oldSignal);
+    }
+    const std::string played = board();
+    quit();
+    // The quit could write: the game's file holds the game as played, and the next launch reads it
+    // and lets the settings' copy go.
+    launch();
+    EXPECT_EQ(board(), played);
+    EXPECT_FALSE(platform::Preferences::standard().dataForKey("currentGame"));
+    quit();
+    EXPECT_FALSE(platform::Preferences::standard().dataForKey("currentGame"));
+    // With room from the start, the launch itself moves the copy to the game's own file.
+    forgetEverything();
+    std::filesystem::copy_file(stem.string() + ".plist", platform::Paths::shared().preferencesFile());
+    platform::Preferences::resetStandard();
+    launch();
+    EXPECT_EQ(board(), last);
+    EXPECT_FALSE(platform::Preferences::standard().dataForKey("currentGame"));
+    auto moved = platform::readFile(savedgame::file());
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(*moved, savedgame::frame(0, *old));
+    quit();
+}
+
+// A game the last build refused and kept inside the settings moves to a file of its own at the next
+// launch and is told like every other refused game, over a hold'em table too.
+TEST_F(LostFilesTest, AGameRefusedEarlierMovesToItsOwnFileAndIsTold) {
+    const std::vector<uint8_t> refused{'n', 'o', 't', ' ', 'a', ' ', 'g', 'a', 'm', 'e'};
+    for (const int number : {3, kTexasHoldEmGame}) {
+        SCOPED_TRACE(number);
+        launch();
+        controller()->startGameNumber(number);
+        quit();
+        auto& prefs = platform::Preferences::standard();
+        prefs.setData("currentGame.corrupt", refused);
+        ASSERT_TRUE(prefs.synchronize());
+        platform::Preferences::resetStandard();
+        newProcess();
+
+        launch();
+        EXPECT_EQ(controller()->iCurrentGameNumber(), number);
+        const std::filesystem::path kept = savedgame::file().string() + ".corrupt";
+        EXPECT_EQ(platform::readFile(kept), std::string(refused.begin(), refused.end()));
+        const std::string said = alertMessages(*controller(), clock);
+        EXPECT_NE(
+            said.find("A saved game an earlier version could not restore was kept as " + kept.string() + "."),
+            std::string::npos)
+            << said;
+        quit();
+        EXPECT_FALSE(platform::Preferences::standard().dataForKey("currentGame.corrupt"))
+            << "still in the settings";
+        forgetEverything();
+    }
+}
+
+// Runs `read` on a thread of its own and waits for it a bounded time: a read that blocks (a FIFO
+// opened for reading) or never ends (a device) ends the test program with the row's name rather
+// than hang the run. The bound is far above what any read here needs; it judges a hang, not speed.
+template <typename Read>
+auto readWithWatchdog(const std::string& row, Read read) {
+    std::packaged_task<decltype(read())()> task(std::move(read));
+    auto result = task.get_future();
+    std::thread(std::move(task)).detach();
+    if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        std::fprintf(stderr,
+                     "FAILED: %s: the read did not return (it waits on the file or reads without end)\n",
+                     row.c_str());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    return result.get();
+}
+
+// Odd files in the data folder: a FIFO or a link to a device in place of the saved game or the
+// settings is refused with one line, never waited on or read without end; the launch goes on (the
+// game kept aside and a fresh deal; or the settings left as they are and the game restored).
+TEST_F(LostFilesTest, OddFilesInTheDataFolderAreRefusedWithoutWaiting) {
+    enum class Kind { Fifo, DeviceLink };
+    struct Case {
+        const char* what;
+        Kind kind;
+        bool settings;  // in place of the settings; else of the saved game
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"a FIFO as the saved game", Kind::Fifo, false, "is a FIFO"},
+        {"a link to /dev/zero as the saved game", Kind::DeviceLink, false, "is a character device"},
+        {"a FIFO as the settings", Kind::Fifo, true, "is a FIFO"},
+        {"a link to /dev/zero as the settings", Kind::DeviceLink, true, "is a character device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        saveAGame();
+        const auto file = c.settings ? platform::Paths::shared().preferencesFile() : savedgame::file();
+        std::filesystem::remove(file);
+        if (c.kind == Kind::Fifo)
+            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0) << std::strerror(errno);
+        else
+            std::filesystem::create_symlink("/dev/zero", file);
+        // The reader alone first, under the watchdog.
+        if (c.settings) {
+            auto loaded = readWithWatchdog(c.what, [file] {
+                platform::Preferences prefs(file);
+                return std::make_pair(prefs.load(), prefs.lastError());
+            });
+            EXPECT_EQ(loaded.first, platform::Preferences::LoadResult::Unreadable);
+            EXPECT_NE(loaded.second.find(c.refusal), std::string::npos) << loaded.second;
+        } else {
+            auto read = readWithWatchdog(c.what, [] { return savedgame::read(3, std::nullopt); });
+            EXPECT_TRUE(read.refused());
+            EXPECT_NE(read.refusal.find(c.refusal), std::string::npos) << read.refusal;
+        }
+        if (HasFailure())
+            return;
+        launch();
+        const std::string said = alertMessages(*controller(), clock);
+        if (c.settings) {
+            expectTheSavedGame();
+            EXPECT_NE(
+                said.find("Your settings file could not be read, so statistics, money and settings start "
+                          "afresh for now; the file is left as it is."),
+                std::string::npos)
+                << said;
+            quit();
+            std::error_code ec;
+            EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ec)))
+                << "written over";
+        } else {
+            EXPECT_EQ(game()->currentTurnNo(), 1u) << "a fresh deal";
+            const auto kept = controller()->savedGameKeptAs();
+            EXPECT_EQ(kept, savedgame::file().string() + ".corrupt");
+            EXPECT_NE(
+                said.find(
+                    "The game in progress could not be restored, so a new game was dealt; it was kept as " +
+                    kept.string() + "."),
+                std::string::npos)
+                << said;
+            quit();
+        }
+        forgetEverything();
+    }
+}
+
+// A Documents folder that cannot be searched (a link to itself: ELOOP, which stops root as it stops
+// anyone, where permissions would not) costs the custom pictures, not the launch.
+TEST_F(LostFilesTest, AnUnsearchableDocumentsFolderDoesNotStopTheLaunch) {
+    saveAGame();
+    const auto documents = platform::Paths::shared().documentsDir();
+    std::filesystem::remove_all(documents);
+    std::filesystem::create_symlink(documents.filename(), documents);
+    auto& prefs = platform::Preferences::standard();
+    prefs.setInt("wallpaperChoice", 10);  // the user's own picture, also read from Documents
+    ASSERT_TRUE(prefs.synchronize());
+    platform::Preferences::resetStandard();
+    newProcess();
+    EXPECT_NO_THROW(launch());
+    if (delegate && controller()) {
+        expectTheSavedGame();
+        quit();
+    }
+    std::filesystem::remove(documents);
+}
+
+// Undo onto an earlier turn whose board names a card that is not on the table (only a damaged file
+// reaches it) is refused before anything moves: no card leaves the table, the turn stays.
+TEST_F(LostFilesTest, UndoOntoABoardThatCannotBeLaidMovesNothing) {
+    platform::ShuffleSource::shared().seed(11);
+    launch();
+    controller()->startGameNumber(3);
+    ASSERT_GE(play(4).size(), 3u);
+    const unsigned turn = game()->currentTurnNo();
+    const std::string before = board();
+    auto earlier = game()->turns()[turn - 1];
+    std::string damaged = earlier->boardState();
+    ASSERT_GT(damaged.size(), 9u);
+    damaged.replace(6, 3, "998");  // the first card's serial: no card of the deck has it
+    earlier->overrideState(damaged);
+    auto undoButton = std::make_shared<MenuBit>();
+    undoButton->setTag(8);  // the menu bar's undo
+    controller()->menuController()->respondToMenuBit(undoButton);
+    settle();
+    EXPECT_EQ(game()->currentTurnNo(), turn) << "the undo went ahead";
+    EXPECT_EQ(board(), before) << "cards moved";
     quit();
 }
 
