@@ -285,7 +285,12 @@ bool BoardController::loadGameFromDefaults() {
     saved->undoActionFinished();
     bool ok = !restoredBoardInvalid();
     if (ok) {
-        gameStarted_ = true;
+        // Under way again if its start was counted (a deal restarted or undone to its first move
+        // too); a game saved before the mark was kept counts as started once past its deal.
+        const auto mark = saved->valueForKey(kStartCountedKey);
+        gameStarted_ = mark ? *mark == ExtraValue{int64_t{1}} : saved->currentTurnNo() > 1;
+        if (gameStarted_)
+            markStartCounted();
         gameWon_ = winRecorded_;
         updateCanPlay();
     } else {
