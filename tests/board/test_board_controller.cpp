@@ -630,7 +630,7 @@ TEST_F(BoardControllerTest, AGameBackAtItsDealIsLeftOnlyThroughTheQuestionAndCou
         MenuSceneRecorder::shared().clear();
         controller()->startGameNumber(3);
         if (underWay) {
-            EXPECT_EQ(controller()->game(), left) << "left without the question";
+            EXPECT_TRUE(controller()->game() == left) << "left without the question";
             EXPECT_TRUE(controller()->questionUp());
             EXPECT_EQ(
                 MenuSceneRecorder::shared().count("menuSceneShowNewGameDialog:banner_15.png,100050,100047"),
