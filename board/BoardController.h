@@ -50,6 +50,8 @@ class View;
 inline constexpr int kRestartDealTag = 100046;
 inline constexpr int kCancelNewGameTag = 100047;
 inline constexpr int kAbandonGameTag = 100050;
+// The key, among the game's own saved values, of the mark that its start was counted.
+inline constexpr const char* kStartCountedKey = "startCounted";
 
 // What the saved game's format version and revision are written as.
 inline constexpr int kSavedGameVersion = 103;
@@ -90,6 +92,25 @@ class BoardController : public TableServices,
     // the user is in. Leaving it for the pending game counts it lost once (messageBoxResponse).
     void startGameNumber(int number);
     void messageBoxResponse(int tag);
+    // The game on the table is under way: its start was counted and its result not yet (a hold'em
+    // hand: the user's hand dealt and not yet ended for the user). Whatever turn it is on, a
+    // restarted deal or one undone to its deal included, leaving it asks first and counts it lost.
+    // The start's mark is kept with the game's state, so a relaunch keeps it.
+    bool gameUnderWay() const;
+    // The restart button's question (a lost game has nothing to restart and is not asked about).
+    void askToRestart();
+    // A game question (new game, new deal or restart) is up and waits for its answer. While it is
+    // up the game's clock stands still; a game that ends under it takes the question away.
+    bool questionUp() const { return questionUp_; }
+    // What a game question says besides its picture and buttons, in the player's terms, by the
+    // tags of its buttons: `message` for the two-button questions, the two notes for the
+    // new-deal-or-restart one. The same words in the menu scene's dialogs and the board's alerts.
+    struct QuestionText {
+        std::string message;
+        std::string newDealNote;
+        std::string restartNote;
+    };
+    QuestionText questionText(const std::vector<int>& tags) const;
     // A start option's deal: game `number` (-1: whichever game is dealt first) dealt from the
     // shuffles the host seeded with `seed` before the launch. The first such deal is kept with
     // the settings, so a later start naming the same game and seed finds it again and resumes it.
@@ -201,6 +222,7 @@ class BoardController : public TableServices,
     int cardBackChoice() const override { return cardBackChoice_; }
     std::shared_ptr<platform::Image> customImage() const override { return customImage_; }
     void updateCanPlay() override;
+    bool clockHeld() const override { return questionUp_; }
     std::shared_ptr<platform::Layer> menuHitTest(platform::Point p, const LayerFilter& filter,
                                                  platform::Point* offset) override;
     void featureMenuBit(const std::shared_ptr<MenuBit>& bit) override;
@@ -543,8 +565,23 @@ class BoardController : public TableServices,
     bool askBeforeLeaving(int number);
     // The game on the table is left for another while under way: counted lost, once.
     void countGameLeft();
+    // Shows a game question (two or three button tags) over the table and holds the clock.
+    void askQuestion(const std::string& header, const std::vector<int>& tags);
+    // The question is down: the clock runs again; `cancelled` drops what waited for its answer (a
+    // challenge, winnable or seeded deal), so it cannot land on a later game's table.
+    void questionGone(bool cancelled);
+    // The game ended (won or lost) under a question: the question goes unanswered.
+    void takeQuestionAway();
+    // Something other than the game on the table is asked for: another game or a daily
+    // challenge, named by the question (no restart of the old deal is offered for it).
+    bool asksForAnotherGame(int number) const;
+    // The start of the game on the table was counted (kept with the game's state).
+    void markStartCounted();
     // A hold'em hand the user was dealt into, counted started and not yet ended for the user.
     bool holdEmHandUnderWay() const;
+    // Seeds the shuffles for the deal of game `number` about to be laid, when a start option's seed
+    // names it (requestSeededDeal).
+    void seedRequestedDeal(int number);
     // Keeps the deal just laid as the seeded deal a start option asked for (requestSeededDeal).
     void noteSeededDeal();
     std::function<void(platform::Size)> orientationRequest_;
@@ -632,6 +669,7 @@ class BoardController : public TableServices,
     } shownScore_;
     int pendingGameNumber_ = 0;
     bool forceStart_ = false;
+    bool questionUp_ = false;
 
     // Settings.
     bool menuAtTop_ = false;

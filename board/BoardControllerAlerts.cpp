@@ -25,11 +25,12 @@ struct DialogButton {
     const char* color;
 };
 
-// The new-game dialogs' buttons by their answer tag.
-DialogButton dialogButton(int tag) {
+// The new-game dialogs' buttons by their answer tag, as the menu scene's dialogs title them: the
+// start of the game asked for, or a new deal beside the restart.
+DialogButton dialogButton(int tag, bool offersRestart) {
     switch (tag) {
         case kAbandonGameTag:
-            return {"NEW GAME", "red"};
+            return {offersRestart ? "NEW DEAL" : "START", "red"};
         case kRestartDealTag:
             return {"RESTART", "gray"};
         case kCancelNewGameTag:
@@ -139,10 +140,14 @@ void BoardController::presentAlert(const std::shared_ptr<BlockAlertView>& alert)
         return;
     BlockAlertView::setHost(weak_from_this());
     if (alert_ && alert_ != alert) {
-        // One board alert at a time: the earlier one leaves without an answer.
+        // One board alert at a time: the earlier one leaves without an answer. A game question that
+        // leaves so is cancelled (another question taking its place has cleared the mark first).
+        const bool questionLeaves = dialogAlert_;
         auto earlier = alert_;
         alert_.reset();
         earlier->dismissWithClickedButtonIndex(-1, false);
+        if (questionLeaves)
+            questionGone(true);
     }
     dialogAlert_ = false;
     alert_ = alert;
@@ -197,21 +202,16 @@ void BoardController::resetStats() {
 void BoardController::showDialogAlert(const std::string& header, const std::vector<int>& tags) {
     if (tags.empty())
         return;
-    // Each question says what its answers count: a restart counts nothing, a new game counts the
-    // game under way as a loss.
-    const bool restartOnly = tags.front() == kRestartDealTag;
-    const bool offersRestart = std::find(tags.begin(), tags.end(), kRestartDealTag) != tags.end();
-    const char* message =
-        restartOnly     ? "Start this deal again from its first move? Nothing is counted as a loss."
-        : offersRestart ? "Leave the game in play and start a new one? It will count as a loss; "
-                          "restarting this deal counts nothing."
-                        : "Leave the game in play and start a new one? It will count as a loss.";
+    // Each question says what its answers count and cost, in the menu scene's words.
+    const bool offersRestart = tags.size() > 2;
+    const QuestionText text = questionText(tags);
+    const std::string message = offersRestart ? text.newDealNote + " " + text.restartNote : text.message;
     auto alert = BlockAlertView::alertWithTitle(std::nullopt, message, GetCGImageNamed(header));
     // A dialog waits for its answer: leaving by itself would leave the pending start unanswered.
     alert->autoDismiss(false);
     std::weak_ptr<BoardController> weak = weak_from_this();
     for (int tag : tags) {
-        DialogButton button = dialogButton(tag);
+        DialogButton button = dialogButton(tag, offersRestart);
         alert->addButtonWithTitle(button.title, button.color, [weak, tag] {
             auto self = weak.lock();
             if (!self)
@@ -220,6 +220,8 @@ void BoardController::showDialogAlert(const std::string& header, const std::vect
             self->messageBoxResponse(tag);
         });
     }
+    // This question takes the place of any earlier one, which is not cancelled by it.
+    dialogAlert_ = false;
     presentAlert(alert);
     dialogAlert_ = true;
 }

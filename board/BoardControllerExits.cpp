@@ -2,11 +2,15 @@
 // (a solitaire game past its first move, a hold'em hand the user is in), the one loss counted
 // when it is left, and the deal a start option's seed names, kept so a later start with the same
 // game and seed resumes that deal and any other asks first.
+#include <algorithm>
+
 #include "board/BoardController.h"
 #include "board/GameTable.h"
 #include "board/MenuSceneBridge.h"
 #include "board/StatTracking.h"
+#include "platform/foundation/Assert.h"
 #include "platform/foundation/Preferences.h"
+#include "platform/foundation/Random.h"
 #include "table/Game.h"
 
 namespace {
@@ -30,42 +34,136 @@ const std::string* dealtBoard(const Game& game) {
 }
 }  // namespace
 
+bool BoardController::gameUnderWay() const {
+    auto current = game();
+    if (!current)
+        return false;
+    if (isHoldEmTable(*current))
+        return holdEmHandUnderWay();
+    // A game at its deal is under way as well once its start was counted (restarted, or undone
+    // back to its deal): leaving it counts it as much as leaving it a move later.
+    return gameStarted_ && !gameFinished();
+}
+
+void BoardController::markStartCounted() {
+    gameStarted_ = true;
+    if (auto g = game())
+        g->setValueForKey(kStartCountedKey, ExtraValue{int64_t{1}});
+}
+
+bool BoardController::asksForAnotherGame(int number) const {
+    // A new deal of the game on the table (its redeal button, a seed's deal of it) is answered
+    // by the new-deal-or-restart question: restarting instead is the player's other choice.
+    return number != currentGameNumber_ || wantToStartChallengeGame_;
+}
+
 bool BoardController::askBeforeLeaving(int number) {
     auto current = game();
-    // A finished game (won, or lost on time) has been counted: it is left without a question.
-    if (!current || gameFinished())
+    // A game whose start was not counted (still at its first turn, a dead deal too) is replaced
+    // without asking and counts nothing; a finished one (won, or lost on time) has been counted.
+    if (!current || !gameUnderWay())
         return false;
+    pendingGameNumber_ = number;
     if (isHoldEmTable(*current)) {
         // Between hands, or once the user's hand is counted (a fold), the table is left at once.
         // A hand cannot be dealt again, so the question offers no restart.
-        if (!holdEmHandUnderWay())
-            return false;
-        menuSceneShowNewGameDialog("banner_15.png", kAbandonGameTag, kCancelNewGameTag);
-        pendingGameNumber_ = number;
+        askQuestion("banner_15.png", {kAbandonGameTag, kCancelNewGameTag});
         return true;
     }
-    // A game still at its first turn has not been counted started: it is replaced without asking
-    // and counts nothing, a dead deal too.
-    if (current->currentTurnNo() < 2)
-        return false;
+    // Another game asked for is named and offered alone: a restart of the old deal would drop it.
+    const bool newDealOrRestart = isPortrait_ && !asksForAnotherGame(number);
     if (!canIMove_) {
         if (isPortrait_) {
-            menuSceneShowNewOrRedealDialog("banner_15.png", kAbandonGameTag, kRestartDealTag,
-                                           kCancelNewGameTag);
-            pendingGameNumber_ = number;
+            if (newDealOrRestart)
+                askQuestion("banner_15.png", {kAbandonGameTag, kRestartDealTag, kCancelNewGameTag});
+            else
+                askQuestion("banner_15.png", {kAbandonGameTag, kCancelNewGameTag});
             return true;
         }
         countGameLeft();
         return false;
     }
     if (inChallengeGame_)
-        menuSceneShowNewGameDialog("banner_18.png", kAbandonGameTag, kCancelNewGameTag);
-    else if (isPortrait_)
-        menuSceneShowNewOrRedealDialog("banner_15.png", kAbandonGameTag, kRestartDealTag, kCancelNewGameTag);
+        askQuestion("banner_18.png", {kAbandonGameTag, kCancelNewGameTag});
+    else if (newDealOrRestart)
+        askQuestion("banner_15.png", {kAbandonGameTag, kRestartDealTag, kCancelNewGameTag});
     else
-        menuSceneShowNewGameDialog("banner_15.png", kAbandonGameTag, kCancelNewGameTag);
-    pendingGameNumber_ = number;
+        askQuestion("banner_15.png", {kAbandonGameTag, kCancelNewGameTag});
     return true;
+}
+
+void BoardController::askToRestart() {
+    // A lost game stays over (its cards have been thrown off the table): a restart would do
+    // nothing, so it is not offered.
+    if (gameLost_) {
+        platform::logLine("board", "restart refused: the game is lost");
+        return;
+    }
+    askQuestion("banner_16.png", {kRestartDealTag, kCancelNewGameTag});
+}
+
+void BoardController::askQuestion(const std::string& header, const std::vector<int>& tags) {
+    // Up before it shows: its words name the pending game, and the clock stops at once.
+    questionUp_ = true;
+    if (tags.size() == 3)
+        menuSceneShowNewOrRedealDialog(header, tags[0], tags[1], tags[2]);
+    else if (tags.size() == 2)
+        menuSceneShowNewGameDialog(header, tags[0], tags[1]);
+}
+
+void BoardController::questionGone(bool cancelled) {
+    questionUp_ = false;
+    if (cancelled) {
+        wantToStartChallengeGame_ = wantToStartWinnableGame_ = false;
+        requestSeededDeal(std::nullopt);
+    }
+}
+
+void BoardController::takeQuestionAway() {
+    if (!questionUp_)
+        return;
+    platform::logLine("board", "the game ended under its question: the question goes unanswered");
+    closeDialogAlert();
+    menuSceneCloseGameDialog();
+    questionGone(true);
+}
+
+BoardController::QuestionText BoardController::questionText(const std::vector<int>& tags) const {
+    QuestionText text;
+    if (tags.empty())
+        return text;
+    const bool restartOnly = tags.front() == kRestartDealTag;
+    const bool offersRestart = std::find(tags.begin(), tags.end(), kRestartDealTag) != tags.end();
+    // A money game's restart stakes the deal again (the stake put in at its start, once more).
+    std::string stake;
+    if (offersRestart && isCashGame() && startingMoney_ < 0)
+        stake = cashString(-startingMoney_);
+    if (restartOnly) {
+        text.message =
+            stake.empty()
+                ? "The deal starts again from its first move. Nothing is counted as a loss."
+                : "The deal starts again for a new stake of " + stake + ". Nothing is counted as a loss.";
+        return text;
+    }
+    if (offersRestart) {
+        text.newDealNote = "A new deal counts this game as a loss.";
+        text.restartNote = stake.empty() ? "Restarting this deal counts nothing."
+                                         : "Restarting counts nothing but stakes " + stake + " again.";
+        return text;
+    }
+    auto current = game();
+    const bool hand = current && isHoldEmTable(*current);
+    const std::string name = getHumanGameName(pendingGameNumber_);
+    std::string asked;
+    if (wantToStartChallengeGame_)
+        asked = "Start the daily challenge, " + name + "?";
+    else if (pendingGameNumber_ != currentGameNumber_)
+        asked = "Start " + name + "?";
+    else
+        asked = "Start a new deal of " + name + "?";
+    text.message = asked + (hand ? " The hand under way will count as a loss."
+                                 : " The game under way will count as a loss.");
+    return text;
 }
 
 void BoardController::countGameLeft() {
@@ -75,8 +173,8 @@ void BoardController::countGameLeft() {
             countHandResult(StatTracking::kGamesLost);
         return;
     }
-    // A game that ended while the question was up (a timed game's clock ran out) has been counted.
-    if (statTracker_ && current && !gameFinished())
+    // A game that was never counted started, or has been counted finished, counts nothing here.
+    if (statTracker_ && gameUnderWay())
         statTracker_->incStat(StatTracking::kGamesLost);
 }
 
@@ -84,6 +182,18 @@ void BoardController::countGameLeft() {
 
 void BoardController::requestSeededDeal(std::optional<SeededDeal> deal) {
     requestedDeal() = deal;
+}
+
+void BoardController::seedRequestedDeal(int number) {
+    // The seed fixes the deal itself, not the shuffles from the launch on: whatever the launch
+    // shuffled or drew before (a saved game restored, a deal laid and replaced), the seed's deal of
+    // a game is the same deal, its random draws (Good Measure's aces) included. Seeded as the host
+    // seeds both sources before the launch.
+    const auto& wanted = requestedDeal();
+    if (!wanted || (wanted->number >= 0 && wanted->number != number))
+        return;
+    platform::ShuffleSource::shared().seed(wanted->seed);
+    platform::RandomSource::shared().seed(static_cast<uint32_t>(wanted->seed));
 }
 
 void BoardController::noteSeededDeal() {

@@ -94,6 +94,7 @@ void BoardController::startGameNumber(int number) {
     VUZAudioController::sharedInstance().playTitle("Cards Dealt");
 
     SuspendImplicitAnimations();
+    seedRequestedDeal(number);
     contentView_->startGameNamed(getMenuGameName(number));
     if (statTracker_)
         statTracker_->setStat(StatTracking::kScore, 0);
@@ -122,8 +123,11 @@ void BoardController::startGameNumber(int number) {
 // deals: BoardControllerExits.cpp.
 
 void BoardController::messageBoxResponse(int tag) {
-    // The answer closes its dialog (a board alert while no menu scene draws the dialogs).
+    // The answer closes its dialog (a board alert while no menu scene draws the dialogs). A dialog
+    // answered any other way than a start started nothing: a challenge, winnable or seeded deal
+    // waiting for that start must not land on the next game's table.
     closeDialogAlert();
+    questionGone(tag != kAbandonGameTag);
     switch (tag) {
         case kRestartDealTag: {
             auto g = game();
@@ -172,12 +176,6 @@ void BoardController::messageBoxResponse(int tag) {
         default:
             break;
     }
-    // A dialog answered any other way started nothing: a challenge, winnable or seeded deal
-    // waiting for that start must not land on the next game's table.
-    if (tag != kAbandonGameTag) {
-        wantToStartChallengeGame_ = wantToStartWinnableGame_ = false;
-        requestSeededDeal(std::nullopt);
-    }
 }
 
 void BoardController::redealHand() {
@@ -225,7 +223,7 @@ void BoardController::onGameChanged(const std::shared_ptr<Game>& g) {
         return;
     if (g->currentTurnNo() > 1 && !gameStarted_) {
         logEvent("game_started", {{"game", sCurrentGameName()}});
-        gameStarted_ = true;
+        markStartCounted();
         // A game already won (rebuilt or restored) stays won.
         gameWon_ = g->winner() != nullptr && winRecorded_;
         if (!oldGame_ && statTracker_)
@@ -252,6 +250,8 @@ void BoardController::onGameChanged(const std::shared_ptr<Game>& g) {
 
 void BoardController::winSequence(const std::shared_ptr<Game>& g) {
     winRecorded_ = true;
+    // A question about the game does not outlive it.
+    takeQuestionAway();
     logEvent("game_win", {{"game", sCurrentGameName()}});
     dropEverything();
     if (bar_.canIRestart)
@@ -307,7 +307,8 @@ void BoardController::winSequence(const std::shared_ptr<Game>& g) {
 void BoardController::secondTimer() {
     auto g = game();
     bool menuUp = menuController_ && menuController_->menuUp();
-    if (appIsActive_ && gameStarted_ && !alertIsUp_ && !gameWon_ && !menuUp && g) {
+    // A question up holds the clock, the game's own countdown too (clockHeld).
+    if (appIsActive_ && gameStarted_ && !alertIsUp_ && !questionUp_ && !gameWon_ && !menuUp && g) {
         if (statTracker_)
             statTracker_->incStat(StatTracking::kTimePlayed);
         ++timeForGame_;
@@ -320,7 +321,7 @@ void BoardController::secondTimer() {
         updateGameScore();
     }
     // The timed games run their own countdown from this tick, on the main thread after this one.
-    if (auto minute = std::dynamic_pointer_cast<SolitaireMinute>(g))
+    if (auto minute = std::dynamic_pointer_cast<SolitaireMinute>(g); minute && !questionUp_)
         platform::RunLoop::main().nextTurn([minute] { minute->secondTimer(); });
 }
 

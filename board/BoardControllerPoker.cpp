@@ -737,6 +737,8 @@ void BoardController::loseGame() {
     canIMove_ = false;
     if (statTracker_)
         statTracker_->incStat(StatTracking::kGamesLost);
+    // A question about the game does not outlive it.
+    takeQuestionAway();
     // The bar shows the game over: no undo, and the bulb what a search now finds.
     updateCanPlay();
 }

@@ -329,7 +329,12 @@ bool BoardController::layRestoredGame(const std::shared_ptr<Game>& saved) {
     oldGame_ = false;
     if (restoredBoardInvalid())
         return false;
-    gameStarted_ = true;
+    // Under way again if its start was counted (a deal restarted or undone to its first move too); a
+    // game saved before the mark was kept counts as started once past its deal.
+    const auto mark = saved->valueForKey(kStartCountedKey);
+    gameStarted_ = mark ? *mark == ExtraValue{int64_t{1}} : saved->currentTurnNo() > 1;
+    if (gameStarted_)
+        markStartCounted();
     gameWon_ = winRecorded_;
     updateCanPlay();
     return true;

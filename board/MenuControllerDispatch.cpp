@@ -116,7 +116,7 @@ void MenuController::respondToMenuBitFromMoves(const std::shared_ptr<MenuBit>& b
             return;
         case 20:
             play("Click 1");
-            menuSceneShowNewGameDialog("banner_16.png", kRestartDealTag, kCancelNewGameTag);
+            board.askToRestart();
             return;
         case 22:
         case 23:

@@ -146,6 +146,11 @@ void menuSceneShowNewOrRedealDialog(const std::string& header, int redealTag, in
     else if (dialogPresenter())
         dialogPresenter()(header, {redealTag, restartTag, cancelTag});
 }
+void menuSceneCloseGameDialog() {
+    rec("menuSceneCloseGameDialog");
+    if (target())
+        target()->closeGameDialog();
+}
 void menuSceneShowRules(int gameNumber) {
     recWith([&] { return "menuSceneShowRules:" + std::to_string(gameNumber); });
     if (auto* shown = shownTarget())

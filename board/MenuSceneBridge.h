@@ -71,6 +71,7 @@ class MenuSceneBridgeTarget {
     virtual void showNewGameDialog(const std::string& header, int startTag, int cancelTag) = 0;
     virtual void showNewOrRedealDialog(const std::string& header, int redealTag, int restartTag,
                                        int cancelTag) = 0;
+    virtual void closeGameDialog() = 0;
     virtual void showRules(int gameNumber) = 0;
     virtual void showDailyChallenges() = 0;
     virtual void updateChallengeButton() = 0;
@@ -119,6 +120,8 @@ void menuSceneCloseMenus();
 void menuSceneResetForOrientation();
 void menuSceneShowNewGameDialog(const std::string& header, int startTag, int cancelTag);
 void menuSceneShowNewOrRedealDialog(const std::string& header, int redealTag, int restartTag, int cancelTag);
+// Takes a game dialog that is up away unanswered (its game ended under it).
+void menuSceneCloseGameDialog();
 // While no menu scene draws the new-game dialogs, the board shows them through this presenter
 // (header picture, the button tags in order); the call is recorded either way.
 using MenuSceneDialogPresenter = std::function<void(const std::string& header, const std::vector<int>& tags)>;

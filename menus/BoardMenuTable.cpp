@@ -192,6 +192,11 @@ void BoardMenuTable::messageBoxResponse(int tag) {
     board_.messageBoxResponse(tag);
 }
 
+MenuTable::DialogWords BoardMenuTable::dialogWords(const std::vector<int>& tags) const {
+    auto text = board_.questionText(tags);
+    return {std::move(text.message), std::move(text.newDealNote), std::move(text.restartNote)};
+}
+
 std::optional<std::string> BoardMenuTable::rulesText(const std::string& menuName) const {
     // Menu names are class names: one plain, visible file name, not a folder path. The bundle's
     // path check (Paths::resource) then decides whether the file may be read.

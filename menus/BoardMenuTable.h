@@ -51,6 +51,7 @@ class BoardMenuTable : public MenuTable {
     void startWinnable(int game) override;
     void redealHand() override;
     void messageBoxResponse(int tag) override;
+    DialogWords dialogWords(const std::vector<int>& tags) const override;
     std::optional<std::string> rulesText(const std::string& menuName) const override;
     bool loadedChallenges() const override;
     Challenge challenge(int slot) const override;

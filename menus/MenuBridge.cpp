@@ -128,6 +128,9 @@ void MenuBridge::fitViewToScreen() {
 void MenuBridge::showNewGameDialog(const std::string& header, int startTag, int cancelTag) {
     scene_->showNewGameDialog(header, startTag, cancelTag);
 }
+void MenuBridge::closeGameDialog() {
+    scene_->closeGameDialog();
+}
 void MenuBridge::showNewOrRedealDialog(const std::string& header, int redealTag, int restartTag,
                                        int cancelTag) {
     scene_->showNewOrRedealDialog(header, redealTag, restartTag, cancelTag);

@@ -43,6 +43,7 @@ class MenuBridge : public MenuSceneBridgeTarget {
     void showNewGameDialog(const std::string& header, int startTag, int cancelTag) override;
     void showNewOrRedealDialog(const std::string& header, int redealTag, int restartTag,
                                int cancelTag) override;
+    void closeGameDialog() override;
     void showRules(int gameNumber) override;
     void showDailyChallenges() override;
     void updateChallengeButton() override;

@@ -164,6 +164,13 @@ class MenuTable {
     virtual void startWinnable(int game) = 0;
     virtual void redealHand() = 0;
     virtual void messageBoxResponse(int tag) = 0;
+    // What a game dialog about to show says besides its picture and buttons, by its buttons' tags
+    // in order: the two-button dialogs' message and the new-deal-or-restart dialog's two notes.
+    // An empty text keeps the layout's own words.
+    struct DialogWords {
+        std::string message, newDealNote, restartNote;
+    };
+    virtual DialogWords dialogWords(const std::vector<int>& /*tags*/) const { return {}; }
     // The rules text of a menu name from the bundle; nullopt when there is no such file.
     virtual std::optional<std::string> rulesText(const std::string& menuName) const = 0;
     // Challenges

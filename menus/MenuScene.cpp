@@ -771,6 +771,10 @@ void MenuScene::showGameDialog(const char* file, const std::string& header,
             platform::logLine("menus", "the layout %s could not be loaded", file);
             table_.unHideMenuBar();
             engine_.stopDirector();
+            // Answered as cancelled: the board does not wait (its clock held) for a question
+            // nobody sees.
+            if (!buttons.empty())
+                table_.messageBoxResponse(buttons.back().second);
             return;
         }
         for (auto& [name, tag] : buttons)
@@ -787,9 +791,19 @@ void MenuScene::showGameDialog(const char* file, const std::string& header,
     engine_.centerPanel(*messageDialog_);
     messageDialog_->setVisible(true);
     messageDialog_->setOpacity(255);
-    for (auto& [name, tag] : buttons)
+    std::vector<int> tags;
+    for (auto& [name, tag] : buttons) {
         if (auto button = messageDialog_->find(name))
             button->setTag(tag);
+        tags.push_back(tag);
+    }
+    // The table's words for this question: what each answer counts and costs, the game asked for.
+    const auto words = table_.dialogWords(tags);
+    for (const auto& [node, text] :
+         {std::pair{"message", &words.message}, std::pair{"newDealNote", &words.newDealNote},
+          std::pair{"restartNote", &words.restartNote}})
+        if (!text->empty())
+            setText(messageDialog_->find(node), *text);
     messageDialogCancelTag_ = buttons.empty() ? 0 : buttons.back().second;
     // The table stays in view behind the dialog.
     showSurface(true);
@@ -807,6 +821,15 @@ void MenuScene::showNewGameDialog(const std::string& header, int startTag, int c
     // a loss, the restart question (the same two buttons) deals again and counts nothing.
     const char* file = startTag == kTagRestart ? "RestartDealScene.csb" : "NewGameScene.csb";
     showGameDialog(file, header, {{"startButton", startTag}, {"cancelButton", cancelTag}}, false);
+}
+
+void MenuScene::closeGameDialog() {
+    if (!shown(messageDialog_))
+        return;
+    messageDialog_->setVisible(false);
+    remove(messageDialog_);
+    messageDialogFile_.clear();
+    hideMenuLayer();
 }
 
 void MenuScene::onMessageBoxButton(MenuNode& sender, int event) {

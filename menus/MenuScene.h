@@ -62,6 +62,8 @@ class MenuScene : public std::enable_shared_from_this<MenuScene> {
     void showDailyChallenges();
     void showNewGameDialog(const std::string& header, int startTag, int cancelTag);
     void showNewOrRedealDialog(const std::string& header, int redealTag, int restartTag, int cancelTag);
+    // The game dialog that is up goes unanswered (the game it asked about ended under it).
+    void closeGameDialog();
     void showRulesOfGame(int game);
     void showRules(const std::string& name, const std::string& text, int tag);
     void showWinMenu();

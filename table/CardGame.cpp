@@ -699,10 +699,13 @@ void CardGame::startTimer(int seconds, platform::Point centre, float k) {
         std::weak_ptr<Game> weakSelf = weak_from_this();
         timerTimer_ =
             platform::RunLoop::main().scheduleTimer(1.0 / 30, true, [weakSelf](platform::Timer& timer) {
-                if (auto self = std::static_pointer_cast<CardGame>(weakSelf.lock()))
-                    self->timerTick();
-                else
+                if (auto self = std::static_pointer_cast<CardGame>(weakSelf.lock())) {
+                    // Held, the clock stands still: no time passes, no sound, no end.
+                    if (!TableServices::get().clockHeld())
+                        self->timerTick();
+                } else {
                     timer.invalidate();
+                }
             });
         paused_ = false;
         timerTick();

@@ -47,6 +47,8 @@ class TableServices {
     virtual std::string myID() const { return "localPlayer"; }
     // Runs the game's move search and sets the table's buttons from it.
     virtual void updateCanPlay() {}
+    // A timed game's clock stands still while this holds (a question about the game is up).
+    virtual bool clockHeld() const { return false; }
     // The main window's top safe-area inset, in points.
     virtual double windowTopSafeAreaInset() const;
 

@@ -1,9 +1,9 @@
 # Start options over a saved game in progress, on an upright phone: Klondike 3 Card of seed 3 with
 # two cards drawn is closed. Started again with its own game and seed it carries on; with another
 # seed (--game 0 --seed 5) or another game (--game 9, Canfield) the new-game question comes up
-# first, over the old table, in the same picture as the question the table's own redeal button
-# brings up; Cancel carries on with the old game, counted nothing; New deal starts Canfield and
-# counts the old game lost once. Each run's snapshots are kept in WORK for a look.
+# first, over the old table: for another seed in the same picture as the question the table's own
+# redeal button brings up, where Cancel carries on with the old game, counted nothing; for another
+# game the question names it, and its Start starts Canfield and counts the old game lost once. Each run's snapshots are kept in WORK for a look.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 
@@ -70,13 +70,13 @@ if(NOT losses EQUAL 0)
   message(FATAL_ERROR "the game carried on after Cancel was counted lost ${losses} times")
 endif()
 
-# New deal: Canfield, the old game counted lost once, as the redeal button's New deal counts it.
-file(WRITE "${WORK}/deal.touches" "wait 1\ntap 187 314\nwait 1\n")
+# Start: Canfield, the old game counted lost once, as the redeal button's New deal counts it.
+file(WRITE "${WORK}/deal.touches" "wait 1\ntap 275 421\nwait 1\n")
 run(deal deal --game 9 --script "${WORK}/deal.touches" --snapshot "${WORK}/deal.png")
 if(NOT deal MATCHES "game 9 \\(Canfield\\)" OR deal MATCHES "game dialog: up")
-  message(FATAL_ERROR "New deal did not start Canfield:\n${deal}")
+  message(FATAL_ERROR "Start did not start Canfield:\n${deal}")
 endif()
 losses_of_klondike(losses deal)
 if(NOT losses EQUAL 1)
-  message(FATAL_ERROR "the game left for a new deal was counted lost ${losses} times, not once")
+  message(FATAL_ERROR "the game left for Canfield was counted lost ${losses} times, not once")
 endif()

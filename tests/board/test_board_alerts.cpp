@@ -194,14 +194,14 @@ TEST_F(BoardAlertsTest, NewGameDialogsAreAlertsAnsweringWithTheirTags) {
     launch();
     controller()->startGameNumber(3);
     game()->endTurn();
-    // Landscape: new game or cancel.
+    // Landscape: start the game asked for, or cancel.
     controller()->startGameNumber(1);
     auto dialog = controller()->alert();
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(controller()->dialogAlertUp());
     auto buttons = buttonsOf(*dialog);
     ASSERT_EQ(buttons.size(), 2u);
-    EXPECT_EQ(buttons[0]->title, "NEW GAME");
+    EXPECT_EQ(buttons[0]->title, "START");
     EXPECT_EQ(buttons[0]->tag, 1);
     EXPECT_EQ(buttons[1]->title, "CANCEL");
     EXPECT_EQ(buttons[1]->tag, 2);
@@ -213,10 +213,11 @@ TEST_F(BoardAlertsTest, NewGameDialogsAreAlertsAnsweringWithTheirTags) {
     EXPECT_EQ(controller()->iCurrentGameNumber(), 1);
     EXPECT_FALSE(controller()->alertIsUp());
 
-    // Portrait: new deal, restart or cancel; restart puts the deal back to its first turn.
+    // Portrait, a new deal of the same game: new deal, restart or cancel; restart puts the deal
+    // back to its first turn.
     resize({375, 667});
     game()->endTurn();
-    controller()->startGameNumber(3);
+    controller()->startGameNumber(1);
     dialog = controller()->alert();
     ASSERT_TRUE(dialog);
     buttons = buttonsOf(*dialog);
@@ -227,10 +228,12 @@ TEST_F(BoardAlertsTest, NewGameDialogsAreAlertsAnsweringWithTheirTags) {
     EXPECT_EQ(game()->currentTurnNo(), 1u);
     EXPECT_EQ(controller()->iCurrentGameNumber(), 1);
 
-    // A cancelled challenge start leaves no pending deal; an answer given directly closes the dialog.
+    // Another game asked for, upright too: start it or cancel. A cancelled challenge start leaves
+    // no pending deal; an answer given directly closes the dialog.
     game()->endTurn();
     controller()->startGameNumber(3);
-    press(buttonsOf(*controller()->alert()).at(2));
+    ASSERT_EQ(buttonsOf(*controller()->alert()).size(), 2u);
+    press(buttonsOf(*controller()->alert()).at(1));
     clock.advance(0.6);
     EXPECT_FALSE(controller()->alert());
     EXPECT_FALSE(controller()->wantToStartChallengeGame());
@@ -251,7 +254,7 @@ TEST_F(BoardAlertsTest, SecondPressWhileTheAlertLeavesRunsNoSecondHandler) {
     auto dialog = controller()->alert();
     ASSERT_TRUE(dialog);
     auto newGame = buttonsOf(*dialog).at(0);
-    ASSERT_EQ(newGame->title, "NEW GAME");
+    ASSERT_EQ(newGame->title, "START");
     int lost = controller()->statTracker()->getStat(StatTracking::kGamesLost);
     press(newGame);
     clock.advance(0.2);  // the panel has started down and is still on screen

@@ -69,6 +69,19 @@ class BoardControllerTest : public BoardTestFixture {
     platform::Preferences& prefs() const { return platform::Preferences::standard(); }
     // One turn played (no card moved; the turn list and the observers see a move).
     void playOneTurn() { game()->endTurn(); }
+    // A button of the bar as its tap sends it (5 redeal, 8 undo, 20 restart).
+    void press(int tag) {
+        auto bit = std::make_shared<MenuBit>();
+        bit->setTag(tag);
+        controller()->menuController()->respondToMenuBit(bit);
+        clock.advance(0.01);
+    }
+    int64_t money() const { return controller()->userInfoForUDID()->money(); }
+    // The starts the statistics keep for game n, as they are saved.
+    int startsOf(int number) {
+        stats().writeStats();
+        return prefs().intForKey("Starts " + getHumanGameName(number));
+    }
     void win() { game()->setWinner(game()->players().front()); }
     StatTracking& stats() const { return *controller()->statTracker(); }
 };
@@ -462,6 +475,37 @@ TEST_F(BoardControllerTest, ASeededDealIsKnownAgainAfterARelaunch) {
     }
 }
 
+// A seed fixes one deal a game: the seed's deal of a game, dealt over a saved game of another
+// seed (asked about first), is the deal the same seed gives in a fresh data folder.
+TEST_F(BoardControllerTest, ASeedGivesTheSameDealOverASavedGameAsInAFreshFolder) {
+    // As the host's --game 0 --seed N does before its launch.
+    auto seed = [](uint64_t n) {
+        platform::ShuffleSource::shared().seed(n);
+        platform::RandomSource::shared().seed(static_cast<uint32_t>(n));
+        BoardController::requestSeededDeal(BoardController::SeededDeal{0, n});
+    };
+    seed(5);
+    launch();
+    ASSERT_TRUE(controller()->dealInPlayIsSeeded(0, 5));
+    const std::string fresh = game()->turns()[1]->boardState();
+    TearDown();
+    SetUp();
+    seed(4);
+    launch();
+    playOneTurn();
+    delegate->applicationWillTerminate();
+    delegate.reset();
+    newProcess();
+    seed(5);
+    launch();
+    ASSERT_TRUE(controller()->dealInPlayIsSeeded(0, 4));
+    controller()->startGameNumber(0);
+    ASSERT_TRUE(controller()->questionUp()) << "the saved game under way asks first";
+    controller()->messageBoxResponse(kAbandonGameTag);
+    EXPECT_TRUE(controller()->dealInPlayIsSeeded(0, 5));
+    EXPECT_EQ(game()->turns()[1]->boardState(), fresh) << "seed 5 dealt another deal over the saved game";
+}
+
 // The signing secret is not read from the preferences it protects: a secret written there with
 // values signed under it (a forged bank) must not make those values valid.
 TEST_F(BoardControllerTest, SecretStoredInThePreferencesSignsNothing) {
@@ -529,6 +573,225 @@ TEST_F(BoardControllerTest, BoardQuestionsSayWhatTheirAnswersCount) {
     controller()->messageBoxResponse(kCancelNewGameTag);
     const std::string newGame = ask(5);
     EXPECT_NE(newGame.find("will count as a loss"), std::string::npos) << newGame;
+}
+
+// A game whose start was counted is under way until its result is counted, whatever turn it is
+// on: restarted (the redeal question's restart) or undone back to its deal, it is left for another
+// game, from the list or by --game at the next launch, only through the question that names that
+// game, and counts one start and one loss. A restart keeps it one game. A deal never played is
+// replaced without a question and counts nothing, after a relaunch too.
+TEST_F(BoardControllerTest, AGameBackAtItsDealIsLeftOnlyThroughTheQuestionAndCountedOnce) {
+    enum class Back { Restarted, UndoneToItsDeal, NeverPlayed };
+    const struct {
+        Back back;
+        bool relaunch;
+        const char* what;
+    } cases[] = {
+        {Back::Restarted, false, "restarted, then another game from the list"},
+        {Back::Restarted, true, "restarted, then --game at the next launch"},
+        {Back::UndoneToItsDeal, false, "undone to its deal, then another game from the list"},
+        {Back::UndoneToItsDeal, true, "undone to its deal, then --game at the next launch"},
+        {Back::NeverPlayed, false, "never played, then another game from the list"},
+        {Back::NeverPlayed, true, "never played, then --game at the next launch"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        launch();
+        ASSERT_EQ(controller()->turnDevice(platform::Orientation::Portrait),
+                  BoardController::DeviceTurn::Turned);
+        controller()->startGameNumber(0);
+        const int started = startsOf(0), lost = stats().getStat(StatTracking::kGamesLost);
+        if (c.back != Back::NeverPlayed) {
+            playOneTurn();
+            playOneTurn();
+        }
+        if (c.back == Back::Restarted) {
+            // The redeal question (the same game asked for) offers the restart.
+            controller()->startGameNumber(0);
+            ASSERT_TRUE(controller()->questionUp());
+            controller()->messageBoxResponse(kRestartDealTag);
+            playOneTurn();  // played on after the restart: still the one game
+            press(20);
+            ASSERT_TRUE(controller()->questionUp());
+            controller()->messageBoxResponse(kRestartDealTag);
+        } else if (c.back == Back::UndoneToItsDeal) {
+            press(8);
+            press(8);
+        }
+        ASSERT_EQ(game()->currentTurnNo(), 1u) << "back at its deal";
+        if (c.relaunch) {
+            relaunch();
+            ASSERT_NE(controller()->turnDevice(platform::Orientation::Portrait),
+                      BoardController::DeviceTurn::Refused);
+        }
+        const bool underWay = c.back != Back::NeverPlayed;
+        EXPECT_EQ(controller()->gameUnderWay(), underWay);
+        const auto left = controller()->game();
+        MenuSceneRecorder::shared().clear();
+        controller()->startGameNumber(3);
+        if (underWay) {
+            EXPECT_TRUE(controller()->game() == left) << "left without the question";
+            EXPECT_TRUE(controller()->questionUp());
+            EXPECT_EQ(
+                MenuSceneRecorder::shared().count("menuSceneShowNewGameDialog:banner_15.png,100050,100047"),
+                1)
+                << "the game asked for, with START and CANCEL";
+            EXPECT_EQ(controller()->questionText({kAbandonGameTag, kCancelNewGameTag}).message,
+                      "Start Freecell? The game under way will count as a loss.");
+            controller()->messageBoxResponse(kAbandonGameTag);
+        }
+        EXPECT_EQ(controller()->iCurrentGameNumber(), 3);
+        EXPECT_EQ(startsOf(0), started + (underWay ? 1 : 0)) << "one start for the game left";
+        EXPECT_EQ(stats().getStat(StatTracking::kGamesLost), lost + (underWay ? 1 : 0))
+            << "one loss for the game left";
+        TearDown();
+        SetUp();
+    }
+}
+
+// Each question beside what its answers count and cost: the restart counts nothing and, in a
+// money game, stakes the deal again, as the question says; a new deal or another game counts the
+// game under way as a loss; another game asked for is named, offered with START and CANCEL.
+TEST_F(BoardControllerTest, EachQuestionSaysWhatItsAnswerCountsAndCosts) {
+    enum class Ask { RestartButton, Redeal, AnotherGame };
+    const struct {
+        const char* what;
+        int game;
+        bool upright;
+        Ask ask;
+        std::vector<std::string> buttons;  // the question's buttons, in order
+        const char* says;
+        int answer;
+        int losses;
+        int64_t money;  // the bank's change for the answer
+    } cases[] = {
+        {"Klondike, the restart button",
+         0,
+         false,
+         Ask::RestartButton,
+         {"RESTART", "CANCEL"},
+         "The deal starts again from its first move. Nothing is counted as a loss.",
+         kRestartDealTag,
+         0,
+         0},
+        {"Vegas Solitaire, the restart button",
+         2,
+         false,
+         Ask::RestartButton,
+         {"RESTART", "CANCEL"},
+         "The deal starts again for a new stake of $52. Nothing is counted as a loss.",
+         kRestartDealTag,
+         0,
+         -52},
+        {"Yukon upright, the redeal button, restart",
+         34,
+         true,
+         Ask::Redeal,
+         {"NEW DEAL", "RESTART", "CANCEL"},
+         "A new deal counts this game as a loss. Restarting counts nothing but stakes $52 again.",
+         kRestartDealTag,
+         0,
+         -52},
+        {"Yukon upright, the redeal button, new deal",
+         34,
+         true,
+         Ask::Redeal,
+         {"NEW DEAL", "RESTART", "CANCEL"},
+         "A new deal counts this game as a loss. Restarting counts nothing but stakes $52 again.",
+         kAbandonGameTag,
+         1,
+         -52},
+        {"Klondike upright, the redeal button, new deal",
+         0,
+         true,
+         Ask::Redeal,
+         {"NEW DEAL", "RESTART", "CANCEL"},
+         "A new deal counts this game as a loss. Restarting this deal counts nothing.",
+         kAbandonGameTag,
+         1,
+         0},
+        {"Klondike upright, Freecell from the list",
+         0,
+         true,
+         Ask::AnotherGame,
+         {"START", "CANCEL"},
+         "Start Freecell? The game under way will count as a loss.",
+         kAbandonGameTag,
+         1,
+         0},
+        {"Klondike on its side, Freecell from the list",
+         0,
+         false,
+         Ask::AnotherGame,
+         {"START", "CANCEL"},
+         "Start Freecell? The game under way will count as a loss.",
+         kAbandonGameTag,
+         1,
+         0},
+        {"Vegas Solitaire on its side, the redeal button",
+         2,
+         false,
+         Ask::Redeal,
+         {"START", "CANCEL"},
+         "Start a new deal of Vegas Solitaire? The game under way will count as a loss.",
+         kAbandonGameTag,
+         1,
+         -52},
+        {"Klondike upright, Freecell from the list, cancelled",
+         0,
+         true,
+         Ask::AnotherGame,
+         {"START", "CANCEL"},
+         "Start Freecell? The game under way will count as a loss.",
+         kCancelNewGameTag,
+         0,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        launch();
+        if (c.upright)
+            ASSERT_EQ(controller()->turnDevice(platform::Orientation::Portrait),
+                      BoardController::DeviceTurn::Turned);
+        controller()->startGameNumber(c.game);
+        ASSERT_EQ(controller()->iCurrentGameNumber(), c.game);
+        playOneTurn();
+        const int started = startsOf(c.game), lost = stats().getStat(StatTracking::kGamesLost);
+        const int64_t bank = money();
+        if (c.ask == Ask::RestartButton)
+            press(20);
+        else if (c.ask == Ask::Redeal)
+            press(5);
+        else
+            controller()->startGameNumber(3);
+        auto alert = controller()->alert();
+        ASSERT_TRUE(alert && controller()->dialogAlertUp() && controller()->questionUp());
+        EXPECT_EQ(alert->message().value_or(""), c.says);
+        // The buttons answer with their dialog tags in order: the start (or the restart of the
+        // restart button's question), the restart beside a new deal, the cancel.
+        const int tags[3] = {c.ask == Ask::RestartButton ? kRestartDealTag : kAbandonGameTag,
+                             c.buttons.size() == 3 ? kRestartDealTag : kCancelNewGameTag, kCancelNewGameTag};
+        std::vector<std::string> titles;
+        std::shared_ptr<AlertButton> answer;
+        if (alert->view())
+            for (const auto& view : alert->view()->subviews())
+                if (auto button = std::dynamic_pointer_cast<AlertButton>(view)) {
+                    if (titles.size() < 3 && tags[titles.size()] == c.answer && !answer)
+                        answer = button;
+                    titles.push_back(button->title);
+                }
+        EXPECT_EQ(titles, c.buttons);
+        ASSERT_TRUE(answer && answer->action);
+        answer->action(*answer);
+        clock.advance(0.6);
+        EXPECT_FALSE(controller()->questionUp());
+        EXPECT_EQ(stats().getStat(StatTracking::kGamesLost), lost + c.losses);
+        if (c.answer != kAbandonGameTag)
+            EXPECT_EQ(startsOf(c.game), started) << "one game, counted once";
+        EXPECT_EQ(money() - bank, c.money);
+        TearDown();
+        SetUp();
+    }
 }
 
 // A restart confirmed while a card flies (the table refuses to go back then) changes nothing:

@@ -318,8 +318,10 @@ TEST_F(BoardMenuBarTest, UndoIsRefusedAtTurnOneAndChargesItsPenalty) {
          {Case{"KlondikeGame", 250, 250}, Case{"KlondikeGame", 251, 1}, Case{"KlondikeGame", 100, 100},
           Case{"VegasSolitaire", 100, 90}, Case{"VegasSolitaire", 0, -10}}) {
         SCOPED_TRACE(std::string(c.cls) + " " + std::to_string(c.score));
-        controller()->redealHand();
+        // The game undone to its deal is still under way: it is left through its question.
         controller()->startGameNumber(numberOf(c.cls));
+        if (controller()->questionUp())
+            controller()->messageBoxResponse(kAbandonGameTag);
         ASSERT_EQ(game()->className(), c.cls);
         playOneTurn();
         game()->turns()[1]->undoScore(c.score);  // the score undo returns to

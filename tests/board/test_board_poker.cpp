@@ -762,6 +762,8 @@ TEST_F(BoardPokerTest, LeavingAGameUnderWayForAHoldEmTableAsksAndCountsItOnce) {
     EXPECT_TRUE(board().game() == freecell) << "the game under way was left without the question";
     EXPECT_EQ(board().pendingGameNumber(), kTexasHoldEmGame);
     EXPECT_EQ(lastCall(), question);
+    EXPECT_EQ(board().questionText({kAbandonGameTag, kCancelNewGameTag}).message,
+              "Start Texas Hold'Em? The game under way will count as a loss.");
     board().messageBoxResponse(kCancelNewGameTag);
     EXPECT_TRUE(board().game() == freecell) << "Cancel did not carry on with the game";
     EXPECT_EQ(countsOf(board(), 3), (Counts{1, 0, 0}));
@@ -779,6 +781,8 @@ TEST_F(BoardPokerTest, LeavingAGameUnderWayForAHoldEmTableAsksAndCountsItOnce) {
     board().startGameNumber(kTexasHoldEmProGame);
     EXPECT_TRUE(board().game() == holdem) << "the hand under way was left without the question";
     EXPECT_EQ(lastCall(), question);
+    EXPECT_EQ(board().questionText({kAbandonGameTag, kCancelNewGameTag}).message,
+              "Start Hold'Em Harder AI? The hand under way will count as a loss.");
     board().messageBoxResponse(kCancelNewGameTag);
     EXPECT_EQ(countsOf(board(), kTexasHoldEmGame), (Counts{1, 0, 0}));
     board().startGameNumber(kTexasHoldEmProGame);

@@ -16,6 +16,7 @@
 #include "board/StatTracking.h"
 #include "board/VLSAppDelegate.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Preferences.h"
 #include "platform/layers/Compositor.h"
 #include "platform/layers/DamageTracker.h"
 #include "platform/layers/Transaction.h"
@@ -45,6 +46,11 @@ class GameEndTest : public BoardTestFixture {
     BoardController& board() const { return *delegate->controller(); }
     std::shared_ptr<CardGame> cardGame() const { return std::dynamic_pointer_cast<CardGame>(board().game()); }
     int stat(int index) const { return board().statTracker()->getStat(index); }
+    // The starts the statistics keep for game n, as they are saved.
+    int startsOf(int number) const {
+        board().statTracker()->writeStats();
+        return platform::Preferences::standard().intForKey("Starts " + getHumanGameName(number));
+    }
     // A finger's tap on the layer where the user sees it.
     void tapLayer(const std::shared_ptr<platform::Layer>& layer) {
         ASSERT_TRUE(layer && layer->superlayer());
@@ -506,9 +512,12 @@ TEST_F(GameEndTest, SolitaireGamesDrawWithoutAFailure) {
     std::printf("%d rounds of every game, %d frames\n", rounds, frames);
 }
 
-// A timed game that runs out while the new-game dialog is up has counted its loss: the dialog's
-// answer leaves it without counting another.
-TEST_F(GameEndTest, ALossWhileTheNewGameDialogIsUpIsCountedOnce) {
+// A question holds a timed game's clock: up for longer than the clock had left, the game is not
+// lost under it, and the clock runs on from where it stood once it is answered. A game that ends
+// under its question (its clock run out the moment the question came up) takes the question away,
+// so none of its buttons is left to do nothing: the loss is counted once, the game is then left
+// without a question, and a lost game's restart is not offered.
+TEST_F(GameEndTest, AQuestionHoldsTheTimedClockAndGoesWhenItsGameEnds) {
     launch();
     startFresh(80);
     auto minute = std::dynamic_pointer_cast<SolitaireMinute>(board().game());
@@ -518,13 +527,99 @@ TEST_F(GameEndTest, ALossWhileTheNewGameDialogIsUpIsCountedOnce) {
     const int lost = stat(StatTracking::kGamesLost);
     board().startGameNumber(0);
     ASSERT_EQ(board().game(), minute) << "a game under way asks first";
-    ASSERT_TRUE(board().dialogAlertUp());
+    ASSERT_TRUE(board().questionUp() && board().dialogAlertUp());
+    const float angle = minute->timerTopAngle();
+    const int played = board().gameTime(), idle = minute->timeSinceLastMove();
+    clock.advance(120);
+    EXPECT_FALSE(minute->gameOver()) << "the clock ran out under the question";
+    EXPECT_EQ(minute->timerTopAngle(), angle) << "the clock moved under the question";
+    EXPECT_EQ(board().gameTime(), played);
+    EXPECT_EQ(minute->timeSinceLastMove(), idle) << "the hint's count ran on under the question";
+    board().messageBoxResponse(kCancelNewGameTag);
     clock.advance(66);
-    ASSERT_TRUE(minute->gameOver() && !minute->winner()) << "lost on time under the dialog";
+    ASSERT_TRUE(minute->gameOver() && !minute->winner()) << "the clock runs again once answered";
     EXPECT_EQ(stat(StatTracking::kGamesLost), lost + 1);
-    board().messageBoxResponse(kAbandonGameTag);
+
+    startFresh(80);
+    minute = std::dynamic_pointer_cast<SolitaireMinute>(board().game());
+    ASSERT_TRUE(minute && minute->stock()->topCard());
+    tapLayer(minute->stock()->topCard());
+    clock.advance(1);
+    const int before = stat(StatTracking::kGamesLost);
+    MenuSceneRecorder::shared().clear();
+    board().startGameNumber(0);
+    ASSERT_TRUE(board().questionUp() && board().dialogAlertUp());
+    minute->timerFinished();
+    clock.advance(3);
+    ASSERT_TRUE(minute->gameOver() && board().gameLost());
+    EXPECT_FALSE(board().questionUp()) << "the question outlived its game";
+    EXPECT_FALSE(board().dialogAlertUp()) << "the question outlived its game";
+    EXPECT_EQ(MenuSceneRecorder::shared().count("menuSceneCloseGameDialog"), 1);
+    EXPECT_EQ(stat(StatTracking::kGamesLost), before + 1);
+    press(20);
+    EXPECT_FALSE(board().questionUp()) << "a restart of a lost game is offered";
+    board().startGameNumber(0);
+    EXPECT_FALSE(board().questionUp()) << "a finished game asks nothing";
     EXPECT_EQ(board().iCurrentGameNumber(), 0);
-    EXPECT_EQ(stat(StatTracking::kGamesLost), lost + 1) << "the loss counted once";
+    EXPECT_EQ(stat(StatTracking::kGamesLost), before + 1) << "the loss counted once";
+}
+
+// A dead deal (its stock turned over and found dead, no move left) whose start was counted: on a
+// device on its side it is left at once and counted lost once; upright it asks first, the new deal
+// and restart of its own game, or the other game asked for by name.
+TEST_F(GameEndTest, ADeadDealIsCountedLostOnceWhicheverWayTheDeviceIsHeld) {
+    const struct {
+        bool upright;
+        int asked;
+        const char* question;  // the bridge call, or nullptr for none
+        const char* what;
+    } cases[] = {
+        {false, 3, nullptr, "on its side, another game"},
+        {false, 0, nullptr, "on its side, the same game"},
+        {true, 3, "menuSceneShowNewGameDialog:banner_15.png,100050,100047", "upright, another game"},
+        {true, 0, "menuSceneShowNewOrRedealDialog:banner_15.png,100050,100046,100047",
+         "upright, the same game"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        launch(c.upright ? platform::DeviceProfile::phone() : platform::DeviceProfile::tablet(), !c.upright);
+        startFresh(0);
+        auto game = cardGame();
+        ASSERT_TRUE(game);
+        // Klondike's waste holds ranks 2 to 7 of every suit and its stock is empty: no card of the
+        // next pass fits anywhere on the empty table.
+        std::string state = "-9";
+        for (int suit = 0; suit < 4; ++suit)
+            for (int rank = 2; rank <= 7; ++rank) {
+                char card[16];
+                std::snprintf(card, sizeof card, "-01-%03d-1", suit * 13 + rank);
+                state += card;
+            }
+        game->setStateString(state);
+        game->currentTurn()->captureBoardState();
+        game->turns()[1]->overrideState(state);
+        game->undoActionFinished();
+        const int started = startsOf(0), lost = stat(StatTracking::kGamesLost);
+        game->endTurn();  // a first move: the start is counted
+        tapLayer(stock());
+        clock.advance(1);
+        ASSERT_TRUE(game->deckIsDead() && !board().canIMove()) << "a dead deal";
+        ASSERT_EQ(startsOf(0), started + 1);
+        MenuSceneRecorder::shared().clear();
+        board().startGameNumber(c.asked);
+        if (c.question) {
+            EXPECT_EQ(board().game(), game) << "left without the question";
+            EXPECT_EQ(MenuSceneRecorder::shared().count(c.question), 1);
+            EXPECT_EQ(stat(StatTracking::kGamesLost), lost) << "counted before the answer";
+            board().messageBoxResponse(kAbandonGameTag);
+        } else {
+            EXPECT_EQ(MenuSceneRecorder::shared().count("menuSceneShow"), 0) << "asked on its side";
+        }
+        EXPECT_NE(board().game(), game);
+        EXPECT_EQ(board().iCurrentGameNumber(), c.asked);
+        EXPECT_EQ(stat(StatTracking::kGamesLost), lost + 1) << "the dead deal counted lost once";
+        TearDown();
+    }
 }
 
 // A finished Poker Solitaire grid quit and launched again shows what it showed, its result bars

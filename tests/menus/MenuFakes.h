@@ -87,9 +87,10 @@ const std::map<std::string, std::vector<std::string>> kLayouts = {
      {"antiqueCards", "largePrint", "classicCards", "easyRead", "classicback", "customback", "cleanback",
       "cancelButton", "okayButton", "ListView_1"}},
     {"DailyChallenge.csb", {"exitMenuButton"}},
-    {"NewGameScene.csb", {"startButton", "cancelButton", "header"}},
-    {"RestartDealScene.csb", {"startButton", "cancelButton", "header"}},
-    {"NewOrReadealGameScene.csb", {"redealButton", "restartButton", "cancelButton", "header"}},
+    {"NewGameScene.csb", {"startButton", "cancelButton", "header", "message"}},
+    {"RestartDealScene.csb", {"startButton", "cancelButton", "header", "message"}},
+    {"NewOrReadealGameScene.csb",
+     {"redealButton", "restartButton", "cancelButton", "header", "newDealNote", "restartNote"}},
     {"RulesScenePortrait.csb", {"startButton", "ScrollView_1", "game_rules", "game_name"}},
     {"RulesSceneLandscape.csb", {"startButton", "ScrollView_1", "game_rules", "game_name"}},
     {"WinLayerScore.csb",
@@ -257,6 +258,12 @@ class FakeTable : public MenuTable {
     void startWinnable(int g) override { calls.push_back("startWinnable:" + std::to_string(g)); }
     void redealHand() override { calls.push_back("redealHand"); }
     void messageBoxResponse(int t) override { calls.push_back("messageBoxResponse:" + std::to_string(t)); }
+    DialogWords dialogWords(const std::vector<int>& tags) const override {
+        wordsAskedFor = tags;
+        return words;
+    }
+    DialogWords words;
+    mutable std::vector<int> wordsAskedFor;
     std::optional<std::string> rulesText(const std::string& name) const override {
         if (name == "G3")
             return std::nullopt;

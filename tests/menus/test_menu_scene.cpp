@@ -241,6 +241,11 @@ TEST_F(MenuSceneTest, AMissingLayoutLeavesTheUserOnTheTable) {
     EXPECT_FALSE(engine.glShown);
     EXPECT_FALSE(engine.running);
     EXPECT_FALSE(table.tableHidden);
+    // A game dialog that cannot be shown is answered as cancelled, so the board does not wait.
+    engine.missing.insert("NewGameScene.csb");
+    scene->showNewGameDialog("banner_15.png", 100050, 100047);
+    EXPECT_EQ(scene->messageDialog(), nullptr);
+    EXPECT_EQ(table.count("messageBoxResponse:100047"), 1);
 }
 
 TEST_F(MenuSceneTest, GameDialogsOneAtATimeOfTheRightKind) {
@@ -275,6 +280,29 @@ TEST_F(MenuSceneTest, RestartQuestionHasItsOwnLayout) {
     EXPECT_EQ(table.count("messageBoxResponse:100046"), 1);
     scene->showNewGameDialog("banner_15.png", 100050, 100047);
     EXPECT_EQ(panel(scene->messageDialog()).name_, "NewGameScene.csb");
+}
+
+// A dialog says what the table says of its answers (the game asked for, a restart's stake), and
+// keeps its layout's words where the table has none; a dialog whose game ended under it goes
+// unanswered.
+TEST_F(MenuSceneTest, GameDialogsSayTheTablesWordsAndGoWithTheirGame) {
+    table.words = {"Start Freecell? The game under way will count as a loss.", "", ""};
+    scene->showNewGameDialog("banner_15.png", 100050, 100047);
+    auto* dialog = &panel(scene->messageDialog());
+    EXPECT_EQ(table.wordsAskedFor, (std::vector<int>{100050, 100047}));
+    EXPECT_EQ(dialog->child("message").text, table.words.message);
+    table.words = {"", "A new deal counts this game as a loss.",
+                   "Restarting counts nothing; it stakes $52 again."};
+    scene->showNewOrRedealDialog("banner_15.png", 100050, 100046, 100047);
+    dialog = &panel(scene->messageDialog());
+    EXPECT_EQ(table.wordsAskedFor, (std::vector<int>{100050, 100046, 100047}));
+    EXPECT_EQ(dialog->child("newDealNote").text, table.words.newDealNote);
+    EXPECT_EQ(dialog->child("restartNote").text, table.words.restartNote);
+    table.calls.clear();
+    scene->closeGameDialog();
+    EXPECT_EQ(scene->messageDialog(), nullptr);
+    EXPECT_TRUE(table.calls.empty()) << "a dialog taken away answers nothing";
+    EXPECT_FALSE(engine.glShown) << "back to the table";
 }
 
 // A shape change (the board closes the menus, then releases every panel) while a game dialog is
