@@ -474,7 +474,8 @@ TEST_F(TurnsTest, KeptCardSizesComeBackFromEverySave) {
         for (size_t turn = 2; turn < 7; ++turn) {
             ASSERT_TRUE(kept[turn]) << "turn " << turn;
             EXPECT_EQ(kept[turn]->width, sizes[turn - 2].width) << "the table width kept for turn " << turn;
-            EXPECT_EQ(kept[turn]->height, sizes[turn - 2].height) << "the table height kept for turn " << turn;
+            EXPECT_EQ(kept[turn]->height, sizes[turn - 2].height)
+                << "the table height kept for turn " << turn;
         }
         saved = read;
     }
