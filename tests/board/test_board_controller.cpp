@@ -868,6 +868,19 @@ TEST_F(BoardControllerTest, GoingToTheBackgroundSavesTheGame) {
     EXPECT_EQ(prefs().intForKey("currentGameNumber"), 3);
 }
 
+// The sound's toggle is on disk when the toggle returns, each way: the program may be ended without
+// a word at any time after.
+TEST_F(BoardControllerTest, TheMuteToggleIsOnDiskAtOnce) {
+    launch();
+    for (const bool muted : {true, false}) {
+        controller()->toggleMute();
+        ASSERT_EQ(controller()->soundMuted(), muted);
+        platform::Preferences onDisk(platform::Paths::shared().preferencesFile());
+        ASSERT_EQ(onDisk.load(), platform::Preferences::LoadResult::Loaded);
+        EXPECT_EQ(onDisk.boolForKey("soundMuted"), muted) << "the settings on disk hold the sound as it was";
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -64,6 +64,15 @@ TEST_F(MoveRulesTest, KlondikeBuildsDownInAlternateColoursAndUpInSuit) {
               {"a black queen not on the black king", 7, -1, 6, true, false},
               {"a red queen on it", 8, -1, 6, true, true},
           });
+    // A foundation builds in its ace's suit alone: a two of any other suit, of either colour,
+    // stays off the ace of clubs.
+    check("KlondikeGame",
+          Board(-1).put(2, {S(1, 'c')}).put(6, {S(2, 'd')}).put(7, {S(2, 's')}).put(8, {S(2, 'c')}),
+          {
+              {"a two of diamonds not on the ace of clubs", 6, -1, 2, true, false},
+              {"nor a two of spades", 7, -1, 2, true, false},
+              {"the two of clubs on it", 8, -1, 2, true, true},
+          });
     check("DoubleKlondikeGame",
           Board(-1).put(10, {S(13, 's')}).put(11, {S(12, 'h')}).put(12, {S(1, 'd')}).put(2, {S(1, 'd')}),
           {

@@ -287,6 +287,65 @@ TEST_F(TouchTest, ATouchWhosePickUpIsRefusedMovesNothing) {
     }
 }
 
+// The same where the pile itself refuses the pick-up, whatever the rules allow: a buried card of a
+// pile that drags no runs, a card a fanned pile shows under its top.
+TEST_F(TouchTest, ATouchWhosePickUpThePileRefusesMovesNothing) {
+    const auto card = [](int serial) {
+        auto made = PlayingCard::cardClass().make(serial, {0, 0});
+        made->setFaceUp(true);
+        return made;
+    };
+    auto buried = card(10);
+    game->untracked->addBit(buried);
+    game->untracked->addBit(card(11));
+    auto fan = MultiDeck::make();
+    fan->setShowMultiple(true);
+    fan->setPosition({720, 100});
+    game->table()->addSublayer(fan);
+    for (int serial : {20, 21, 22})
+        fan->addCard(card(serial));
+    clock.advance(1);  // the cards land
+    const auto under = fan->cards()[1];
+    ASSERT_EQ(under->superlayer(), fan.get()) << "the fanned pile does not show the card under its top";
+    // Where each shows: the buried card's strip above the card on it, the fanned card's beside the top.
+    const auto buriedFrame = view->layer()->convertRectFromLayer(buried->bounds(), buried.get());
+    const auto underFrame = view->layer()->convertRectFromLayer(under->bounds(), under.get());
+    auto reached = game->pile2->topBit();
+    const auto on = centre(*view, reached);
+    const struct {
+        const char* what;
+        std::shared_ptr<Card> card;
+        platform::Point at;
+    } cases[] = {
+        {"a buried card of a pile that drags no runs", buried, {buriedFrame.midX(), buriedFrame.minY() + 8}},
+        {"a card a fanned pile shows under its top", under, {underFrame.maxX() - 8, underFrame.midY()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(
+            view->hitTestPoint(
+                    c.at, [](const platform::Layer& l) { return dynamic_cast<const Bit*>(&l); }, nullptr)
+                .get(),
+            c.card.get())
+            << "the card does not show there";
+        const auto holder = c.card->holder();
+        const int id = touches->begin(c.at);
+        EXPECT_FALSE(view->dragBit()) << "the refused card is picked up";
+        touches->move(id, on);
+        EXPECT_FALSE(view->dragBit()) << "the card slid onto is picked up";
+        touches->move(id, centre(*view, game->pile1));
+        touches->end(id);
+        clock.advance(1);
+        EXPECT_TRUE(game->clicked.empty()) << "a card was tapped";
+        EXPECT_EQ(game->pile2->topBit().get(), reached.get()) << "the card slid onto left its pile";
+        EXPECT_EQ(game->pile1->numberOfBits(), 2u);
+        EXPECT_EQ(c.card->holder(), holder) << "the refused card left its pile";
+        EXPECT_EQ(game->untracked->numberOfBits(), 2u);
+        EXPECT_EQ(fan->cards().size(), 3u);
+        EXPECT_EQ(turnCount(), 2u);
+    }
+}
+
 // A touch acts on an empty holder (as a redeal) only where it went down, not where it slides, and
 // then does nothing more: a slide on picks up nothing (as the card a redeal brings under a finger
 // that trembles).

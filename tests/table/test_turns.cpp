@@ -441,6 +441,46 @@ TEST_F(TurnsTest, SavedCardSizesAreReadOnlyWhenWholeAndInRange) {
     }
 }
 
+// The kept sizes come back from each save as they were kept, whatever of the table's size changed
+// from one turn's to the next: its height alone (a window made taller), its width alone, both or
+// neither. The first save here is the older form; the save of the game read from it packs the
+// list, and the launch after that reads the packed list.
+TEST_F(TurnsTest, KeptCardSizesComeBackFromEverySave) {
+    using platform::PlistValue;
+    RegisterTableArchiveClasses();
+    GameRegistry::registerClass<EditedSizesGame>("FixtureGame");
+    auto view = BoardUIView::make({0, 0, 1024, 768});
+    view->startGameNamed("FixtureGame");
+    auto game = std::dynamic_pointer_cast<EditedSizesGame>(view->game());
+    ASSERT_TRUE(game);
+    for (int m = 0; m < 5; ++m)
+        move(*game);
+    game->cardSizes =
+        PlistValue::Array{keptEntry(2, 1024, 768), keptEntry(3, 1024, 700), keptEntry(4, 1024, 700),
+                          keptEntry(5, 900, 700), keptEntry(6, 900, 768)};
+    const struct {
+        double width, height;
+    } sizes[] = {{1024, 768}, {1024, 700}, {1024, 700}, {900, 700}, {900, 768}};
+
+    std::shared_ptr<platform::Archivable> saved = game;
+    for (const char* save : {"the first save", "the save after it"}) {
+        SCOPED_TRACE(save);
+        std::string error;
+        auto read = std::dynamic_pointer_cast<CardGame>(
+            platform::unarchiveObject(platform::archiveObject(saved), &error));
+        ASSERT_TRUE(read) << error;
+        const auto& kept = read->keptCardSizes();
+        ASSERT_EQ(kept.size(), 7u);
+        for (size_t turn = 2; turn < 7; ++turn) {
+            ASSERT_TRUE(kept[turn]) << "turn " << turn;
+            EXPECT_EQ(kept[turn]->width, sizes[turn - 2].width) << "the table width kept for turn " << turn;
+            EXPECT_EQ(kept[turn]->height, sizes[turn - 2].height)
+                << "the table height kept for turn " << turn;
+        }
+        saved = read;
+    }
+}
+
 // A restored game lays the size kept for its last turn only on a table of the size it was kept on,
 // for the same board, and where it still holds that board (else chosen afresh, with a line).
 TEST_F(TurnsTest, AKeptSizeIsLaidOnlyOnItsTableAndWhereItHoldsItsBoard) {
