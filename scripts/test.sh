@@ -14,6 +14,8 @@
 #     VELMORA_SANITISED=0 VELMORA_BATCH_DEALS=300 scripts/test.sh -L batch
 #   (about 10 CPU-minutes). VELMORA_SANITISED=0 or VELMORA_OPTIMISED=0 leaves that build and its
 #   run out.
+# Both builds have the window checks' hooks (-DVELMORA_TEST_HOOKS=ON: VELMORA_HOLD_SDL_CONFIGURES);
+# a build without the option, what ships, has none.
 # Where both run, the sanitised build leaves out the host's scripted runs and the quick batch deals
 # that would only repeat the optimised run (-DVELMORA_SANITISED_REPEATS=OFF; tests/app and the
 # window entries in tests/board say which runs stay and why); run alone, it runs them all.
@@ -139,13 +141,13 @@ if [ "$sanitised" = yes ]; then
     -DCMAKE_C_COMPILER="$test_cc" -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_WERROR=ON \
     -DVELMORA_BENCH=OFF -DVELMORA_UNITY_CHECK=ON -DVELMORA_UNITY_CHECK_ALONE="$alone" \
     -DVELMORA_UNITY_CHECK_BASE="${VELMORA_CHECK_BASE:-}" -DVELMORA_CHECKOUT_CHECKS="$checkout_checks" \
-    -DVELMORA_SANITISED_REPEATS="$sanitised_repeats"
+    -DVELMORA_SANITISED_REPEATS="$sanitised_repeats" -DVELMORA_TEST_HOOKS=ON
   phase build cmake --build "$build" -j "$jobs"
 fi
 if [ "$optimised" = yes ]; then
   phase optimised-configure cmake -S . -B "$optimised_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DVELMORA_SANITIZE=OFF -DVELMORA_WERROR=ON -DVELMORA_BENCH=OFF -DVELMORA_TESTS=ON \
-    -DVELMORA_BATCH_DEALS="$batch_deals" -DVELMORA_CHECKOUT_CHECKS=ON
+    -DVELMORA_BATCH_DEALS="$batch_deals" -DVELMORA_CHECKOUT_CHECKS=ON -DVELMORA_TEST_HOOKS=ON
   phase optimised-build cmake --build "$optimised_build" -j "$jobs"
 fi
 

@@ -49,6 +49,25 @@ if(TARGET platform_ui_sdl)
         ENVIRONMENT "ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS_NO_LEAKS};${chosen}" LABELS gtest
         RESOURCE_LOCK velmora_window_xvfb)
     endforeach()
+    # On an X server without MIT-SHM (as over ssh -X or on some VNC servers), the paths that put
+    # the window's image from the processor (copy, software) fall back to SDL's window surface and
+    # the resize watch to a pixmap of the server's own: the rows that read what the server shows,
+    # at a size, scaled and uncovered. The copy path asked for must be the one taken (without the
+    # fallback it would give way to swaps, and show the same pictures).
+    foreach(path copy software)
+      if(path STREQUAL "software")
+        set(chosen "VELMORA_SOFTWARE_WINDOW=1")
+      else()
+        set(chosen "VELMORA_GL_WINDOW=${path}")
+      endif()
+      add_test(NAME board_window_tests_x11_no_shm_${path}
+               COMMAND ${VELMORA_XVFB_RUN} -a -s "-screen 0 1280x1024x24 -noreset -extension MIT-SHM"
+                       $<TARGET_FILE:board_window_tests>
+                       --gtest_filter=WindowFixture.SyntheticMouseEventsBecomeTouchesAndShowOnScreen:WindowFixture.NoSizeIsLargerThanTheScreenAndEachIsDrawnWhole:WindowFixture.UntilItsFrameIsDrawnANewSizeShowsTheLastFrameScaled:WindowFixture.AnUncoveredWindowIsDrawnAgain)
+      set_tests_properties(board_window_tests_x11_no_shm_${path} PROPERTIES
+        ENVIRONMENT "ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS_NO_LEAKS};${chosen}" LABELS gtest
+        FAIL_REGULAR_EXPRESSION "presenting through OpenGL ES by swaps" RESOURCE_LOCK velmora_window_xvfb)
+    endforeach()
     # On its X server with GL broken, a window of the GL path fails the program by the GL rule.
     add_test(NAME gl_required.board_window
              COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${VELMORA_XVFB_RUN};-a;-s;-screen 0 1280x1024x24 -noreset;$<TARGET_FILE:board_window_tests>;--gtest_filter=WindowFixture.SyntheticMouseEventsBecomeTouchesAndShowOnScreen"
@@ -117,24 +136,30 @@ if(TARGET platform_ui_sdl)
     find_program(VELMORA_XVFB Xvfb)
     find_program(VELMORA_OPENBOX openbox)
     if(VELMORA_XVFB AND VELMORA_OPENBOX AND VELMORA_REPEAT_RUNS)
+      # The held first maximise needs the host's test hooks (VELMORA_TEST_HOOKS).
+      if(VELMORA_TEST_HOOKS)
+        set(held HOLD=1)
+      else()
+        set(held HOLD=0)
+      endif()
       add_test(NAME board_window_resizes
                COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check-window-resizes.sh copy,swap,software 1)
       set_tests_properties(board_window_resizes PROPERTIES
-        ENVIRONMENT "VELMORA=$<TARGET_FILE:velmora>;RESIZES=$<TARGET_FILE:board_window_resizes>;SIZES=1440 1080,2880 2160,667 375;HOLD=1;LIMIT=6;TAKE=1;SCALED=0.1;MAXIMISE=0;ALSOFT_DRIVERS=null;ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS_NO_LEAKS};VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
+        ENVIRONMENT "VELMORA=$<TARGET_FILE:velmora>;RESIZES=$<TARGET_FILE:board_window_resizes>;SIZES=1440 1080,2880 2160,667 375;${held};LIMIT=6;TAKE=1;SCALED=0.1;MAXIMISE=0;ALSOFT_DRIVERS=null;ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS_NO_LEAKS};VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
         TIMEOUT 600 RESOURCE_LOCK velmora_window_xvfb)
     endif()
     # The host against its X server (tests/board/window_server.sh): the server killed under it, idle
     # and while it lays out a size, on the three paths, ends it cleanly, saved; SIGTERM before the
-    # window opens and while it is idle is a quit; and what a resize to the screen's size costs the
-    # server on the three paths, as a ratio to a window that keeps one shared-memory image at the
-    # screen's size and puts its whole picture through it at every size (CPU times, measured in
-    # turn on the same server, so the load shifts both alike). The host pays one more copy of the
-    # window than that window, the last frame scaled at once (1.5-2.0 times its cost on the copy and
-    # software paths, up to 2.4 in a run): the limit, 2.75, fails a host that makes a new image or
-    # pixmap at a size (5-8 times). The swap path hands the server every frame through
-    # the connection (Mesa's software rasteriser on X11 has no shared memory; 4.4-7.3 times): its
-    # limit, 9, holds only its gross faults. The cost is the server's, whatever the host's build:
-    # where the optimised build's run follows, it runs there alone (VELMORA_REPEAT_RUNS); the
+    # window opens and while it is idle is a quit; and what a resize to the screen's size asks of
+    # the server on the three paths, in counts that no machine's speed, load or page-fault price
+    # moves: the shared-memory segments it attaches (none: the host's are made once, at the
+    # screen's size; a segment made anew at a size attaches two a resize and back) and the pages it
+    # touches anew beside a window that keeps one shared-memory image at the screen's size (on the
+    # copy and software paths none, against 1.26 frames of the size for a segment made anew). On
+    # the swap path Mesa's software rasteriser hands the server every swap through the connection,
+    # into request buffers whose pages the server's malloc may or may not reuse: its pages and the
+    # server's CPU there are reported, not judged. The cost is the server's, whatever the host's
+    # build: where the optimised build's run follows, it runs there alone (VELMORA_REPEAT_RUNS); the
     # sanitised host's resizes are run by the lost rows and the window's own tests.
     add_executable(board_window_server ${CMAKE_CURRENT_LIST_DIR}/window_server.cpp)
     target_compile_options(board_window_server PRIVATE ${VELMORA_WARNINGS} -O2 -fno-sanitize=all)
@@ -158,9 +183,10 @@ if(TARGET platform_ui_sdl)
         ENVIRONMENT "${VELMORA_WINDOW_SERVER_ENV}" TIMEOUT 300 RESOURCE_LOCK velmora_window_xvfb)
       if(VELMORA_REPEAT_RUNS)
         add_test(NAME board_window_server_cost
-                 COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window_server.sh cost --sizes "3840 2160" --rounds 3 --ratio 2.75)
+                 COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window_server.sh cost --sizes "3840 2160" --rounds 3)
         set_tests_properties(board_window_server_cost PROPERTIES
-          ENVIRONMENT "${VELMORA_WINDOW_SERVER_ENV};RATIO_swap=9" TIMEOUT 300 RESOURCE_LOCK velmora_window_xvfb)
+          ENVIRONMENT "${VELMORA_WINDOW_SERVER_ENV};TOUCHED_swap=-1" TIMEOUT 300
+          RESOURCE_LOCK velmora_window_xvfb)
       endif()
     endif()
   endif()

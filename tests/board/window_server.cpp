@@ -1,14 +1,19 @@
 // What the desktop window costs the X server, and what becomes of the host when the server goes,
 // driven from outside on the host's X server (no window manager: a window takes a size at once).
 //
-//   window_server cost SERVER_PID HOST_PID [--sizes "W H,..."] [--rounds N] [--ratio R] [--name NAME]
+//   window_server cost SERVER_PID HOST_PID [--sizes "W H,..."] [--rounds N] [--touched F] [--name NAME]
 //     Resizes the host's window and a window of this program's own that keeps one shared-memory
 //     image at the screen's size and puts its whole picture through it at every size (what a plain
-//     program pays for a size), in turn, to each size and back to the first, and adds up the X
-//     server's CPU from each request until the server and the host are still again. The first round
-//     shows each size once to both and is not counted (the server faults in what it first touches).
-//     Prints both sums at each size and their ratio, each line headed by NAME (the host's path);
-//     exit status 1 when the host's exceeds R times the image window's at any size (default 2).
+//     program that draws on the processor pays the server for a size), in turn, to each size and
+//     back to the first, and counts what the X server did from each request until no thread of it
+//     or of the host runs or waits for a processor: the shared-memory segments it attached and the
+//     pages it touched for the first time; its CPU is reported too. The first round shows each
+//     size once to both and is not counted (the server attaches and faults in what it keeps). Each
+//     line is headed by NAME (the host's path). Exit status 1 when the host had the server attach
+//     a segment in a counted round, or touch more than F frames of the size in new pages beyond
+//     what the image window had it touch, a resize and back (default 0.01; negative: not judged).
+//     Counts, not times: the verdict is the same on a fast or slow, loaded or quiet machine,
+//     whatever a page fault costs there.
 //   window_server kill SERVER_PID HOST_PID idle|resizing MARK
 //     Kills the X server (SIGKILL) once the host's window shows and is still, or just after asking
 //     it for a large size, once the host's main thread is at work on it; writes the file MARK just
@@ -29,6 +34,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <dirent.h>
 #include <signal.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -41,6 +47,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -74,7 +81,94 @@ double cpuSeconds(pid_t pid) {
     return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// Waits until each process's CPU has not moved for `still` seconds (at most `limit`).
+// What the X server has done so far, in counts of the work asked of it rather than in times: the
+// shared-memory segments it has attached, and the pages it touched for the first time (its minor
+// faults: a page newly mapped, whatever a fault costs here); its CPU too, which is reported but
+// judges nothing (it follows the machine's speed, load and page-fault price).
+struct ServerWork {
+    double cpu = 0;
+    long long pagesTouched = 0;
+    std::vector<std::string> segments;  // the inodes of its SysV shared-memory mappings
+};
+
+std::optional<ServerWork> serverWork(pid_t pid) {
+    ServerWork work;
+    work.cpu = cpuSeconds(pid);
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::ifstream stat(proc + "/stat");
+    std::string line;
+    if (work.cpu < 0 || !std::getline(stat, line) || line.rfind(')') == std::string::npos)
+        return std::nullopt;
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 10 && fields >> field; ++i)
+        if (i == 10)
+            work.pagesTouched = std::stoll(field);
+    std::ifstream maps(proc + "/maps");
+    while (std::getline(maps, line))
+        if (line.find("/SYSV") != std::string::npos) {
+            std::istringstream words(line);
+            std::string range, mode, offset, device, inode;
+            words >> range >> mode >> offset >> device >> inode;
+            if (std::find(work.segments.begin(), work.segments.end(), inode) == work.segments.end())
+                work.segments.push_back(inode);
+        }
+    return work;
+}
+
+// What the server did between two readings: the segments are those attached meanwhile.
+struct WorkDone {
+    double cpu = 0;
+    long long pagesTouched = 0;
+    int segmentsAttached = 0;
+    WorkDone& operator+=(const WorkDone& o) {
+        cpu += o.cpu;
+        pagesTouched += o.pagesTouched;
+        segmentsAttached += o.segmentsAttached;
+        return *this;
+    }
+};
+
+WorkDone workBetween(const ServerWork& before, const ServerWork& after) {
+    WorkDone done{after.cpu - before.cpu, after.pagesTouched - before.pagesTouched, 0};
+    for (const std::string& segment : after.segments)
+        done.segmentsAttached +=
+            std::find(before.segments.begin(), before.segments.end(), segment) == before.segments.end();
+    return done;
+}
+
+// Seconds the threads of a process that draw have run and waited for a processor so far
+// (/proc/PID/task/TID/schedstat): every thread of the X server; of the host, its main thread, its
+// resize watch and Mesa's rasteriser threads (not its sound's, which mixes on while the window is
+// idle); -1: gone.
+double activity(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (!dir)
+        return -1;
+    std::string program;
+    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/comm"), program);
+    const bool host = program.rfind("velmora", 0) == 0;
+    unsigned long long sum = 0;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        std::string name;
+        std::getline(std::ifstream(tasks + "/" + entry->d_name + "/comm"), name);
+        if (host && std::atol(entry->d_name) != pid && name.rfind("llvmpipe", 0) != 0 &&
+            name.rfind("velmora-resize", 0) != 0)
+            continue;
+        std::ifstream schedstat(tasks + "/" + entry->d_name + "/schedstat");
+        unsigned long long ran = 0, waited = 0;
+        if (schedstat >> ran >> waited)
+            sum += ran + waited;
+    }
+    closedir(dir);
+    return sum / 1e9;
+}
+
+// Waits until no thread of each process that draws (activity) has run or waited for a processor
+// for `still` seconds (at most `limit`): a process the load keeps from a processor is not still.
 void untilStill(const std::vector<pid_t>& pids, double still, double limit) {
     std::vector<double> last(pids.size(), -2);
     double since = now();
@@ -82,9 +176,9 @@ void untilStill(const std::vector<pid_t>& pids, double still, double limit) {
     while (now() - start < limit) {
         bool moved = false;
         for (size_t i = 0; i < pids.size(); ++i) {
-            const double cpu = cpuSeconds(pids[i]);
-            moved = moved || cpu != last[i];
-            last[i] = cpu;
+            const double active = activity(pids[i]);
+            moved = moved || active != last[i];
+            last[i] = active;
         }
         if (moved)
             since = now();
@@ -219,7 +313,7 @@ std::vector<Size> parseSizes(const std::string& text) {
 int cost(pid_t server, pid_t host, int argc, char** argv) {
     std::vector<Size> sizes = parseSizes("2880 2160");
     int rounds = 3;
-    double ratio = 2;
+    double touched = 0.01;
     std::string name = "the host";
     for (int i = 0; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
@@ -227,8 +321,8 @@ int cost(pid_t server, pid_t host, int argc, char** argv) {
             sizes = parseSizes(argv[i + 1]);
         else if (option == "--rounds")
             rounds = std::max(1, std::atoi(argv[i + 1]));
-        else if (option == "--ratio")
-            ratio = std::atof(argv[i + 1]);
+        else if (option == "--touched")
+            touched = std::atof(argv[i + 1]);
         else if (option == "--name")
             name = argv[i + 1];
     }
@@ -250,9 +344,9 @@ int cost(pid_t server, pid_t host, int argc, char** argv) {
     XSync(display, False);
     image.place(home.w + 16, 0, home.w, home.h);
     untilStill({server, host}, 0.5, 60);
-    // Seconds of the server's CPU from the request until it and the host are still again.
-    auto measure = [&](bool ofHost, Size to) {
-        const double before = cpuSeconds(server);
+    // What the server did from the request until it and the host are still again.
+    auto measure = [&](bool ofHost, Size to) -> std::optional<WorkDone> {
+        const std::optional<ServerWork> before = serverWork(server);
         const bool back = to.w == home.w && to.h == home.h;
         if (ofHost) {
             XResizeWindow(display, window, static_cast<unsigned>(to.w), static_cast<unsigned>(to.h));
@@ -264,36 +358,62 @@ int cost(pid_t server, pid_t host, int argc, char** argv) {
              ++i)
             sleepFor(0.01);
         untilStill({server, host}, 0.3, 60);
-        return cpuSeconds(server) - before;
+        const std::optional<ServerWork> after = serverWork(server);
+        if (!before || !after)
+            return std::nullopt;
+        return workBetween(*before, *after);
     };
     bool failed = false;
     for (const Size& size : sizes) {
-        double hostSum = 0, imageSum = 0;
+        WorkDone hostSum, imageSum;
         for (int round = 0; round <= rounds; ++round) {
-            const double i1 = measure(false, size), i2 = measure(false, home);
-            const double h1 = measure(true, size), h2 = measure(true, home);
-            if (cpuSeconds(host) < 0) {
-                std::fprintf(stderr, "window_server: the host ended\n");
+            const auto i1 = measure(false, size), i2 = measure(false, home);
+            const auto h1 = measure(true, size), h2 = measure(true, home);
+            if (cpuSeconds(host) < 0 || !i1 || !i2 || !h1 || !h2) {
+                std::fprintf(stderr, "window_server: the host or the X server ended\n");
                 return 2;
             }
+            // The first round is not counted: the server makes and faults in what it keeps (the
+            // host's segments, attached once, among them).
             if (round == 0)
                 continue;
-            imageSum += i1 + i2;
-            hostSum += h1 + h2;
+            WorkDone h = *h1, i = *i1;
+            h += *h2;
+            i += *i2;
+            hostSum += h;
+            imageSum += i;
             std::printf(
-                "%s, %dx%d round %d: the X server's CPU for the host's resize %.1f ms and back %.1f ms, "
-                "the image window's %.1f and %.1f ms\n",
-                name.c_str(), size.w, size.h, round, h1 * 1e3, h2 * 1e3, i1 * 1e3, i2 * 1e3);
+                "%s, %dx%d round %d: the X server for the host's resize and back: %d segments attached, %lld "
+                "pages touched anew, %.1f ms of CPU; for the image window's: %d, %lld, %.1f ms\n",
+                name.c_str(), size.w, size.h, round, h.segmentsAttached, h.pagesTouched, h.cpu * 1e3,
+                i.segmentsAttached, i.pagesTouched, i.cpu * 1e3);
         }
-        const double measured = hostSum / std::max(imageSum, 1e-3);
+        // Pages in frames of the size: what the server touches for one whole picture of it.
+        const double framePages = static_cast<double>(size.w) * size.h * 4 / 4096;
+        const double hostTouched = hostSum.pagesTouched / framePages / rounds,
+                     imageTouched = imageSum.pagesTouched / framePages / rounds;
         std::printf(
-            "%s, %dx%d: the X server's CPU per resize and back, host %.1f ms, image window %.1f ms: %.2fx\n",
-            name.c_str(), size.w, size.h, hostSum * 1e3 / rounds, imageSum * 1e3 / rounds, measured);
-        if (measured > ratio) {
+            "%s, %dx%d, per resize and back: the X server attached %.1f segments (the image window %.1f) and "
+            "touched %.2f frames of the size in new pages (%.2f); its CPU %.1f ms (%.1f ms; %.2fx, reported "
+            "only)\n",
+            name.c_str(), size.w, size.h, static_cast<double>(hostSum.segmentsAttached) / rounds,
+            static_cast<double>(imageSum.segmentsAttached) / rounds, hostTouched, imageTouched,
+            hostSum.cpu * 1e3 / rounds, imageSum.cpu * 1e3 / rounds,
+            hostSum.cpu / std::max(imageSum.cpu, 1e-3));
+        if (hostSum.segmentsAttached > 0) {
             std::printf(
-                "fault: %s, at %dx%d the host's resize costs the X server %.2f times the image "
-                "window's (more than %.2f)\n",
-                name.c_str(), size.w, size.h, measured, ratio);
+                "fault: %s, at %dx%d the host had the X server attach %d shared-memory segments in %d "
+                "resizes "
+                "and back (a segment made anew at a size: none is, once the screen's are kept)\n",
+                name.c_str(), size.w, size.h, hostSum.segmentsAttached, rounds);
+            failed = true;
+        }
+        if (touched >= 0 && hostTouched > imageTouched + touched) {
+            std::printf(
+                "fault: %s, at %dx%d the X server touched %.2f frames of the size in new pages for the "
+                "host's "
+                "resize and back, %.2f for the image window's (more than %.2f beyond it)\n",
+                name.c_str(), size.w, size.h, hostTouched, imageTouched, touched);
             failed = true;
         }
     }
@@ -390,12 +510,11 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "term")
         return term(static_cast<pid_t>(std::atoi(argv[2])));
     if (argc < 4) {
-        std::fprintf(
-            stderr,
-            "usage: window_server cost SERVER_PID HOST_PID [--sizes \"W H,...\"] [--rounds N] [--ratio R] "
-            "[--name NAME]\n"
-            "       window_server kill SERVER_PID HOST_PID idle|resizing MARK\n"
-            "       window_server storm SERVER_PID HOST_PID quit|lost\n");
+        std::fprintf(stderr,
+                     "usage: window_server cost SERVER_PID HOST_PID [--sizes \"W H,...\"] [--rounds N] "
+                     "[--through shared|connection] [--sent F] [--touched F] [--name NAME]\n"
+                     "       window_server kill SERVER_PID HOST_PID idle|resizing MARK\n"
+                     "       window_server storm SERVER_PID HOST_PID quit|lost\n");
         return 2;
     }
     const std::string job = argv[1];

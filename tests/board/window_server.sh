@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The window host on an Xvfb of its own (no window manager), against its X server:
-#   window_server.sh cost [ARGS]   the X server's CPU for the host's resizes against a window that
-#                                  keeps one shared-memory image at the screen's size and puts its
-#                                  whole picture through it at every size (window_server cost
-#                                  ARGS), on each path of PATHS in turn on one server
+#   window_server.sh cost [ARGS]   what the host's resizes ask of the X server (segments it
+#                                  attaches, pages it touches anew) against a window that keeps one
+#                                  shared-memory image at the screen's size and puts its whole
+#                                  picture through it at every size (window_server cost ARGS), on
+#                                  each path of PATHS in turn on one server
 #   window_server.sh signal        SIGTERM to the host before its window opens (pending as it
 #                                  starts) and while its window is idle: each a quit, as closing
 #                                  the window is (status 0, the report, the game saved), the
@@ -13,7 +14,7 @@
 #                                  one line that says the game and statistics were saved (and
 #                                  nothing of Xlib's), the game in its saved data, and no crash
 # Environment: VELMORA (the host), TOOL (window_server), SCREEN (3840x2160), PATHS (the cost's
-# paths, "copy swap software"), RATIO_<path> (that path's limit, in place of ARGS' --ratio), RUNS
+# paths, "copy swap software"), TOUCHED_<path> (that path's --touched, in place of ARGS'), RUNS
 # (the lost runs, PATH:idle|resizing with spaces between).
 set -uo pipefail
 job=$1
@@ -73,8 +74,8 @@ case $job in
     failed=0
     for path in ${PATHS:-copy swap software}; do
       start_host "$path"
-      limit=RATIO_$path
-      "$TOOL" cost "$server" "$host" "$@" ${!limit:+--ratio "${!limit}"} --name "the $path path"
+      touched=TOUCHED_$path
+      "$TOOL" cost "$server" "$host" "$@" ${!touched:+--touched "${!touched}"} --name "the $path path"
       status=$?
       [ $status -eq 2 ] && cat "$work/host.log" >&2
       [ $status -gt $failed ] && failed=$status

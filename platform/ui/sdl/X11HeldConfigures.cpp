@@ -1,5 +1,15 @@
 #include "platform/ui/sdl/X11HeldConfigures.h"
 
+#ifndef VELMORA_TEST_HOOKS
+
+// What ships: no hold, and nothing of Xlib's replaced.
+namespace platform {
+void holdSdlConfiguresIfAsked(SDL_Window*, int, int) {}
+void releaseSdlConfigures() {}
+}  // namespace platform
+
+#else
+
 #include <SDL_syswm.h>
 #include <dlfcn.h>
 
@@ -22,7 +32,7 @@ using DisplayLock = void (*)(Display*);
 // reads SDL's connection, under its display lock.
 WireToEvent xlibConversion = nullptr;
 std::atomic<bool> holding{false};
-std::atomic<::Window> heldWindow{0};
+std::atomic< ::Window> heldWindow{0};
 std::atomic<int> shownW{0}, shownH{0};
 std::atomic<long> dropped{0};
 
@@ -78,3 +88,5 @@ void releaseSdlConfigures() {
 }
 
 }  // namespace platform
+
+#endif  // VELMORA_TEST_HOOKS

@@ -377,6 +377,8 @@ X11ResizeWatch::~X11ResizeWatch() {
     }
     if (thread_.joinable())
         thread_.join();
+    if (s.gcOwn)
+        x.freeGC(s.own, s.gcOwn);
     x.closeDisplay(s.own);
     if (s.frame)
         x.freePixmap(s.main, s.frame);
