@@ -177,10 +177,19 @@ class SdlWindow {
 
   private:
     struct Impl;
+    struct FrameInProgress;
     SdlWindow();
     void pollAccelerometer(double now);
     void receiveEvents();
     bool waitForWork(double end);
+    // The steps of present(), in their order.
+    bool takeProgramSize();
+    bool frameSize(bool resizing, int& viewW, int& viewH);
+    void followIfSdlBehind();
+    bool compose(FrameInProgress& frame);
+    bool resizeWithFrame(FrameInProgress& frame);
+    bool mapWithFrame(FrameInProgress& frame);
+    void sendFrame(FrameInProgress& frame, bool mapping, bool mappedWithFrame);
     bool takeWindowSystemSize(Size given, int viewW, int viewH);
     void showLastFrameScaled(int viewW, int viewH);
     void followWindowSystemSize();

@@ -2,8 +2,6 @@
 
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xrender.h>
-#include <dlfcn.h>
 #include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -13,10 +11,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WorkSplit.h"
+#include "platform/ui/sdl/X11Calls.h"
 #include "platform/ui/sdl/X11Lost.h"
 #include "platform/ui/sdl/X11Shared.h"
 
@@ -24,79 +22,13 @@ namespace platform {
 
 namespace {
 
-// The Xlib and RENDER calls used here, from the libraries SDL's X11 driver already loaded.
-struct Calls {
-    decltype(&XOpenDisplay) openDisplay = nullptr;
-    decltype(&XCloseDisplay) closeDisplay = nullptr;
-    decltype(&XGrabServer) grabServer = nullptr;
-    decltype(&XUngrabServer) ungrabServer = nullptr;
-    decltype(&XGetGeometry) getGeometry = nullptr;
-    decltype(&XGetWindowAttributes) getWindowAttributes = nullptr;
-    decltype(&XCreatePixmap) createPixmap = nullptr;
-    decltype(&XFreePixmap) freePixmap = nullptr;
-    decltype(&XCreateGC) createGC = nullptr;
-    decltype(&XFreeGC) freeGC = nullptr;
-    decltype(&XCopyArea) copyArea = nullptr;
-    decltype(&XCreateImage) createImage = nullptr;
-    decltype(&XPutImage) putImage = nullptr;
-    decltype(&XSelectInput) selectInput = nullptr;
-    decltype(&XPending) pending = nullptr;
-    decltype(&XNextEvent) nextEvent = nullptr;
-    decltype(&XFlush) flush = nullptr;
-    decltype(&XSync) sync = nullptr;
-    decltype(&XRenderQueryExtension) renderQuery = nullptr;
-    decltype(&XRenderFindVisualFormat) findVisualFormat = nullptr;
-    decltype(&XRenderCreatePicture) createPicture = nullptr;
-    decltype(&XRenderFreePicture) freePicture = nullptr;
-    decltype(&XRenderSetPictureTransform) setTransform = nullptr;
-    decltype(&XRenderSetPictureFilter) setFilter = nullptr;
-    decltype(&XRenderComposite) composite = nullptr;
-    decltype(&XRenderFillRectangle) fillRectangle = nullptr;
-    bool ok = false;
-};
-
-const Calls& calls() {
-    static const Calls loaded = [] {
-        Calls x;
-        void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-        void* render = xlib ? dlopen("libXrender.so.1", RTLD_NOW) : nullptr;
-        if (!xlib || !render)
-            return x;
-        auto take = [](void* handle, auto& f, const char* name) {
-            f = reinterpret_cast<std::decay_t<decltype(f)>>(dlsym(handle, name));
-            return f != nullptr;
-        };
-        // The handles stay open: the libraries live as long as the process.
-        x.ok = take(xlib, x.openDisplay, "XOpenDisplay") && take(xlib, x.closeDisplay, "XCloseDisplay") &&
-               take(xlib, x.grabServer, "XGrabServer") && take(xlib, x.ungrabServer, "XUngrabServer") &&
-               take(xlib, x.getGeometry, "XGetGeometry") &&
-               take(xlib, x.getWindowAttributes, "XGetWindowAttributes") &&
-               take(xlib, x.createPixmap, "XCreatePixmap") && take(xlib, x.freePixmap, "XFreePixmap") &&
-               take(xlib, x.createGC, "XCreateGC") && take(xlib, x.freeGC, "XFreeGC") &&
-               take(xlib, x.copyArea, "XCopyArea") && take(xlib, x.createImage, "XCreateImage") &&
-               take(xlib, x.putImage, "XPutImage") && take(xlib, x.selectInput, "XSelectInput") &&
-               take(xlib, x.pending, "XPending") && take(xlib, x.nextEvent, "XNextEvent") &&
-               take(xlib, x.flush, "XFlush") && take(xlib, x.sync, "XSync") &&
-               take(render, x.renderQuery, "XRenderQueryExtension") &&
-               take(render, x.findVisualFormat, "XRenderFindVisualFormat") &&
-               take(render, x.createPicture, "XRenderCreatePicture") &&
-               take(render, x.freePicture, "XRenderFreePicture") &&
-               take(render, x.setTransform, "XRenderSetPictureTransform") &&
-               take(render, x.setFilter, "XRenderSetPictureFilter") &&
-               take(render, x.composite, "XRenderComposite") &&
-               take(render, x.fillRectangle, "XRenderFillRectangle");
-        return x;
-    }();
-    return loaded;
-}
-
 // The window's size on the server now (a round trip); 0 x 0 where it cannot be had.
 void serverSize(Display* display, ::Window window, int& w, int& h) {
     ::Window root = 0;
     int x = 0, y = 0;
     unsigned width = 0, height = 0, border = 0, depth = 0;
     w = h = 0;
-    if (calls().getGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth)) {
+    if (x11Calls().getGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth)) {
         w = static_cast<int>(width);
         h = static_cast<int>(height);
     }
@@ -142,19 +74,19 @@ struct X11ResizeWatch::Shared {
 
     // Grabs the server on `display`: once answered, no other client's request runs until ungrab().
     void grab(Display* display, int& w, int& h) const {
-        calls().grabServer(display);
+        x11Calls().grabServer(display);
         serverSize(display, window, w, h);
     }
     void ungrab(Display* display) const {
-        calls().ungrabServer(display);
-        calls().flush(display);
+        x11Calls().ungrabServer(display);
+        x11Calls().flush(display);
     }
     // The last frame scaled to fit w x h between black bars, painted into the whole window (under
     // the caller's grab, with the lock held): zoomed in our memory and copied by the server where
     // the kept frame is ours, else zoomed by the server (RENDER) in one composite. `copies`: a GC of
     // `display` for the window. False without a frame.
     bool paintScaled(Display* display, Visual* visual, GC copies, int w, int h) const {
-        const Calls& x = calls();
+        const X11Calls& x = x11Calls();
         XRenderPictFormat* format = x.findVisualFormat(display, visual);
         if (!frame || frameW < 1 || frameH < 1 || w < 1 || h < 1 || !format)
             return false;
@@ -231,7 +163,7 @@ struct X11ResizeWatch::Shared {
         if (!gcOwn) {
             XGCValues values{};
             values.graphics_exposures = False;
-            gcOwn = calls().createGC(own, window, GCGraphicsExposures, &values);
+            gcOwn = x11Calls().createGC(own, window, GCGraphicsExposures, &values);
         }
         return gcOwn;
     }
@@ -239,7 +171,7 @@ struct X11ResizeWatch::Shared {
     // A pixmap for a last frame of w x h (the main thread's connection); true when the frame's size
     // is new.
     bool frameOf(int w, int h) {
-        const Calls& x = calls();
+        const X11Calls& x = x11Calls();
         if (frame && frameW == w && frameH == h)
             return false;
         frameW = w;
@@ -307,7 +239,7 @@ struct X11ResizeWatch::Shared {
     // nearest pixels at its edges never come from an older frame's (a pixmap of the frame's size
     // needs none: RENDER repeats its edges).
     void padEdges() {
-        const Calls& x = calls();
+        const X11Calls& x = x11Calls();
         if (frameW < pixmapW)
             x.copyArea(main, frame, frame, gc, frameW - 1, 0, 1, static_cast<unsigned>(frameH), frameW, 0);
         if (frameH < pixmapH)
@@ -321,8 +253,8 @@ std::unique_ptr<X11ResizeWatch> X11ResizeWatch::start(SDL_Window* window) {
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
         return nullptr;
-    const Calls& x = calls();
-    if (!x.ok)
+    const X11Calls& x = x11Calls();
+    if (!x.render)
         return nullptr;
     auto shared = std::make_unique<Shared>();
     Shared& s = *shared;
@@ -364,7 +296,7 @@ X11ResizeWatch::~X11ResizeWatch() {
     s.stop = true;
     const char byte = 0;
     [[maybe_unused]] const ssize_t written = write(s.wake[1], &byte, 1);
-    const Calls& x = calls();
+    const X11Calls& x = x11Calls();
     // A watch that met the X server gone waits in Xlib for the main thread to end the process,
     // which this thread's next call to the server does (it never returns).
     while (!finished_) {
@@ -396,7 +328,7 @@ void X11ResizeWatch::watch() {
         ~Finished() { flag = true; }
     } finished{finished_};
     Shared& s = *shared_;
-    const Calls& x = calls();
+    const X11Calls& x = x11Calls();
     pollfd waits[2] = {{ConnectionNumber(s.own), POLLIN, 0}, {s.wake[0], POLLIN, 0}};
     int lastW = 0, lastH = 0;
     bool mapped = false;
@@ -505,7 +437,7 @@ bool X11ResizeWatch::takeUncovered() {
 bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects,
                           const std::function<bool()>& send, bool* sent, const Pixels* pixels) {
     Shared& s = *shared_;
-    const Calls& x = calls();
+    const X11Calls& x = x11Calls();
     int serverW = 0, serverH = 0;
     s.grab(s.main, serverW, serverH);
     const bool sized = serverW == w && serverH == h;
@@ -548,7 +480,7 @@ bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects,
 
 void X11ResizeWatch::keep(const std::vector<uint32_t>& words, int w, int h) {
     Shared& s = *shared_;
-    const Calls& x = calls();
+    const X11Calls& x = x11Calls();
     if (w < 1 || h < 1 || words.size() != static_cast<size_t>(w) * h || (s.depth != 24 && s.depth != 32))
         return;
     int serverW = 0, serverH = 0;
