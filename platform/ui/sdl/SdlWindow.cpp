@@ -420,6 +420,14 @@ void SdlWindow::receiveEvents() {
     };
     receiver.closing = [this] { impl_->withdraw(); };
     receiver.activity = [this](bool active) {
+        // The window leaves the front as its X server ends too (a window manager whose connection
+        // the ending server closed first gives the window up): a round trip meets the lost
+        // connection before the application hears of it, and the process ends with the lost
+        // display's one line, not as a trip to the background.
+        if (!active) {
+            int w = 0, h = 0;
+            serverWindowSize(impl_->window, w, h);
+        }
         if (onActivity_)
             onActivity_(active);
     };
