@@ -170,12 +170,18 @@ struct SdlWindow::Impl {
         sensorSubsystem = false;
         sensorTried = false;
     }
+    // Fires kGiveBackSeconds after the window took a size that leaves shared memory spare (the
+    // size it was set for).
+    std::shared_ptr<Timer> giveBack;
+    int giveBackW = 0, giveBackH = 0;
     // The window system has the window at a size no frame was drawn for yet (as the watch saw it).
     bool sizeOwed() const {
         int w = 0, h = 0;
         return !hidden && watch && watch->configuredSize(w, h) && (w != drawnW || h != drawnH);
     }
     ~Impl() {
+        if (giveBack)
+            giveBack->invalidate();
         if (wakeEvent)
             RunLoop::main().setWakeHandler(nullptr);
         if (watch)
@@ -749,6 +755,42 @@ void SdlWindow::sendFrame(FrameInProgress& f, bool mapping, bool mappedWithFrame
         ++impl.stats.sentRects;
         impl.stats.sentPixels += static_cast<long long>(r.width) * r.height;
     }
+    waitToGiveBackMemory();
+}
+
+// Shared memory made for a larger size than the window has (a maximise, a drag) is given back
+// once the window has kept a smaller size for kGiveBackSeconds: a new size starts the wait again,
+// and a size that needs it all ends it. Less than a megabyte spare is not worth a new segment.
+void SdlWindow::waitToGiveBackMemory() {
+    auto& impl = *impl_;
+    const size_t spare = impl.output->spareSharedBytes() + (impl.watch ? impl.watch->spareSharedBytes() : 0);
+    const bool waiting = impl.giveBack && impl.giveBack->isValid();
+    if (spare < (1u << 20)) {
+        if (waiting)
+            impl.giveBack->invalidate();
+        return;
+    }
+    if (waiting && impl.giveBackW == impl.drawnW && impl.giveBackH == impl.drawnH)
+        return;
+    if (waiting)
+        impl.giveBack->invalidate();
+    impl.giveBackW = impl.drawnW;
+    impl.giveBackH = impl.drawnH;
+    impl.giveBack =
+        RunLoop::main().scheduleTimer(kGiveBackSeconds, false, [this](Timer&) { giveBackMemory(); });
+}
+
+// The window's image and the kept frame are made again at the window's size, their pictures kept:
+// nothing is drawn or sent again.
+void SdlWindow::giveBackMemory() {
+    auto& impl = *impl_;
+    if (impl.withdrawn)
+        return;
+    const bool image = impl.output->giveBackSpareSharedBytes();
+    const bool kept = impl.watch && impl.watch->giveBackSpare();
+    if (image || kept)
+        logLine("window", "shared memory given back: %.1f MB held at %dx%d",
+                static_cast<double>(frameStats().sharedBytes) / (1 << 20), impl.drawnW, impl.drawnH);
 }
 
 bool SdlWindow::waitForWork(double end) {
@@ -926,6 +968,8 @@ SdlWindow::FrameStats SdlWindow::frameStats() const {
     stats.readBacks = impl_->output ? impl_->output->readBacks() : 0;
     if (impl_->watch)
         stats.scaled += impl_->watch->scaledFrames();
+    stats.sharedBytes = static_cast<long long>((impl_->output ? impl_->output->sharedBytes() : 0) +
+                                               (impl_->watch ? impl_->watch->sharedBytes() : 0));
     return stats;
 }
 

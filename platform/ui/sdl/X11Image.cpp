@@ -124,12 +124,12 @@ class X11WindowImage {
         image->window_ = info.info.x11.window;
         image->visual_ = attributes.visual;
         image->depth_ = attributes.depth;
-        // The screen's size: every size the window takes fits without a new segment.
-        const int screenW = attributes.screen ? WidthOfScreen(attributes.screen) : 0,
-                  screenH = attributes.screen ? HeightOfScreen(attributes.screen) : 0;
-        const size_t bytes = static_cast<size_t>(std::max(screenW, attributes.width)) *
-                             static_cast<size_t>(std::max(screenH, attributes.height)) * 4;
-        if (!image->attach(bytes))
+        // The window's size: the launch makes the server map no more than its first frame needs.
+        if (attributes.screen)
+            image->screenBytes_ = static_cast<size_t>(WidthOfScreen(attributes.screen)) *
+                                  static_cast<size_t>(HeightOfScreen(attributes.screen)) * 4;
+        if (!image->attach(static_cast<size_t>(std::max(attributes.width, 1)) *
+                           static_cast<size_t>(std::max(attributes.height, 1)) * 4))
             return nullptr;
         XGCValues values{};
         values.graphics_exposures = False;
@@ -152,8 +152,9 @@ class X11WindowImage {
         if (w < 1 || h < 1)
             return nullptr;
         const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
-        // Larger than the screen (a window system that gave more): a segment of that size.
-        if (bytes > bytes_ && !(detach(), attach(bytes)))
+        // Larger than the segment: one of the screen's size, where every later size fits (or of
+        // this one's, larger than the screen: a window system that gave more).
+        if (bytes > bytes_ && !(detach(), attach(std::max(bytes, screenBytes_))))
             return nullptr;
         image_ = x11Calls().shmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap,
                                            segment_.shmaddr, &segment_, static_cast<unsigned>(w),
@@ -183,6 +184,29 @@ class X11WindowImage {
         // The server has read the image once this returns: the next frame may write it.
         x.sync(display_, False);
         return true;
+    }
+
+    size_t sharedBytes() const { return bytes_; }
+    size_t spareBytes() const {
+        const size_t used = view_ ? static_cast<size_t>(view_->w) * static_cast<size_t>(view_->h) * 4 : 0;
+        return view_ && bytes_ > used ? bytes_ - used : 0;
+    }
+    // A segment of the image's size now, with the picture copied over (the server has read the
+    // old one: put() waits for it).
+    bool giveBackSpare() {
+        if (!spareBytes())
+            return false;
+        const int w = view_->w, h = view_->h;
+        const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+        XShmSegmentInfo smaller{};
+        if (!attachSharedSegment(display_, bytes, false, smaller))
+            return false;
+        std::memcpy(smaller.shmaddr, segment_.shmaddr, bytes);
+        release();
+        detach();
+        segment_ = smaller;
+        bytes_ = bytes;
+        return surface(w, h) != nullptr;
     }
 
   private:
@@ -216,6 +240,7 @@ class X11WindowImage {
     GC gc_ = nullptr;
     XShmSegmentInfo segment_{};
     size_t bytes_ = 0;  // the attached segment's; 0: none
+    size_t screenBytes_ = 0;
     XImage* image_ = nullptr;
     SDL_Surface* view_ = nullptr;
 };
@@ -231,6 +256,18 @@ SDL_Surface* WindowImage::surface() {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
     return own_->surface(w, h);
+}
+
+size_t WindowImage::sharedBytes() const {
+    return own_ ? own_->sharedBytes() : 0;
+}
+
+size_t WindowImage::spareBytes() const {
+    return own_ ? own_->spareBytes() : 0;
+}
+
+bool WindowImage::giveBackSpare() {
+    return own_ && own_->giveBackSpare();
 }
 
 bool WindowImage::put(const std::vector<PixelRect>& rects) {

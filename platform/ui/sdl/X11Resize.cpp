@@ -47,11 +47,12 @@ struct X11ResizeWatch::Shared {
     std::mutex lock;
     // The last whole frame, on the server (made by the main thread's connection), and its size.
     // Where the server shares memory with us (`shares`), the pixmap is one of the frame's size
-    // whose pixels are a segment of ours (`kept`, attached once at the screen's size, rows packed
-    // at the frame's width): a frame whose pixels are in our memory is kept by copying them there,
-    // which costs the server nothing. Elsewhere it is the top left corner of a pixmap of the
-    // server's made once at the screen's size (or the frame's, where larger): no size costs the
-    // server a new pixmap. pixmapW x pixmapH: the pixmap's size.
+    // whose pixels are a segment of ours (`kept`, rows packed at the frame's width): a frame whose
+    // pixels are in our memory is kept by copying them there, which costs the server nothing.
+    // Elsewhere it is the top left corner of a pixmap of the server's. Either is made at the first
+    // frame's size (a launch maps no more than it shows) and at the screen's (or the frame's, where
+    // larger) when a frame first needs more: no later size costs the server new memory.
+    // pixmapW x pixmapH: the pixmap's size.
     Pixmap frame = 0;
     GC gc = nullptr;
     int frameW = 0, frameH = 0;
@@ -178,14 +179,16 @@ struct X11ResizeWatch::Shared {
         frameH = h;
         if (shares) {
             // A pixmap of the frame's size over the kept segment: made anew at each size, it costs
-            // the server no memory (the segment is attached once, at the screen's size).
+            // the server no memory (the segment is attached at the first frame's size, then once
+            // at the screen's).
             if (frame)
                 x.freePixmap(main, frame);
             frame = 0;
             const size_t bytes = static_cast<size_t>(w) * h * 4;
             if (bytes > keptBytes / 2) {
+                const bool first = keptBytes == 0;
                 detachSharedSegment(main, kept);
-                keptBytes = 2 * std::max(bytes, static_cast<size_t>(screenW) * screenH * 4);
+                keptBytes = 2 * (first ? bytes : std::max(bytes, static_cast<size_t>(screenW) * screenH * 4));
                 // The server draws into it too (a frame it copies from the window).
                 if (!attachSharedSegment(main, keptBytes, true, kept))
                     keptBytes = 0;
@@ -207,8 +210,8 @@ struct X11ResizeWatch::Shared {
                 return true;
             if (frame)
                 x.freePixmap(main, frame);
-            pixmapW = std::max({pixmapW, screenW, w});
-            pixmapH = std::max({pixmapH, screenH, h});
+            pixmapW = frame ? std::max({pixmapW, screenW, w}) : w;
+            pixmapH = frame ? std::max({pixmapH, screenH, h}) : h;
             frame = x.createPixmap(main, window, static_cast<unsigned>(pixmapW),
                                    static_cast<unsigned>(pixmapH), static_cast<unsigned>(depth));
         }
@@ -218,6 +221,29 @@ struct X11ResizeWatch::Shared {
             values.graphics_exposures = False;
             gc = x.createGC(main, frame, GCGraphicsExposures, &values);
         }
+        return true;
+    }
+    // A segment of the kept frame's size (its zoom's half beside it) in place of a larger one, the
+    // frame copied over; under the caller's grab (taken with a round trip: the server has done
+    // with the old one) and the lock.
+    bool fitKept() {
+        const size_t bytes = static_cast<size_t>(frameW) * frameH * 4;
+        if (!shares || !frame || keptBytes <= 2 * bytes)
+            return false;
+        XShmSegmentInfo smaller{};
+        if (!attachSharedSegment(main, 2 * bytes, true, smaller))
+            return false;
+        std::memcpy(smaller.shmaddr, kept.shmaddr, bytes);
+        const Pixmap moved = createSharedPixmap(main, window, smaller, frameW, frameH, depth);
+        if (!moved) {
+            detachSharedSegment(main, smaller);
+            return false;
+        }
+        x11Calls().freePixmap(main, frame);
+        detachSharedSegment(main, kept);
+        kept = smaller;
+        keptBytes = 2 * bytes;
+        frame = moved;
         return true;
     }
     // Rectangles of `pixels` (rows `pitch` bytes apart, the frame's own pixels) copied into the kept
@@ -421,6 +447,32 @@ void X11ResizeWatch::watch() {
         if (uncovered || newSize)
             RunLoop::main().dispatchAsync([] {});
     }
+}
+
+// The kept frame's memory changes on the main thread alone: read without the lock.
+size_t X11ResizeWatch::sharedBytes() const {
+    return shared_->keptBytes;
+}
+
+size_t X11ResizeWatch::spareSharedBytes() const {
+    const Shared& s = *shared_;
+    const size_t used = 2 * static_cast<size_t>(s.frameW) * s.frameH * 4;
+    return s.shares && s.frame && s.keptBytes > used ? s.keptBytes - used : 0;
+}
+
+bool X11ResizeWatch::giveBackSpare() {
+    Shared& s = *shared_;
+    if (!spareSharedBytes())
+        return false;
+    int serverW = 0, serverH = 0;
+    s.grab(s.main, serverW, serverH);
+    bool given = false;
+    {
+        std::lock_guard<std::mutex> held(s.lock);
+        given = s.fitKept();
+    }
+    s.ungrab(s.main);
+    return given;
 }
 
 bool X11ResizeWatch::configuredSize(int& w, int& h) const {
