@@ -1169,6 +1169,51 @@ TEST_F(WindowFixture, AClickThatFocusesTheWindowActs) {
     EXPECT_EQ(target->taps, 1) << "the click that gave the window the focus was dropped";
 }
 
+// Shared memory with the X server follows the sizes the window takes: the launch makes no more
+// than its own size needs (the window's image and the kept frame with its zoom), a larger size
+// the screen's, and once the window has kept a smaller size for kGiveBackSeconds on the run
+// loop's clock (not before) the memory is the window's size again, with the picture it shows kept
+// and later frames right.
+TEST_F(WindowFixture, SharedMemoryIsMadeForALargerSizeAndGivenBackWhenSmallAgain) {
+    Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "needs an X display";
+    const int screenW = DisplayWidth(display, DefaultScreen(display)),
+              screenH = DisplayHeight(display, DefaultScreen(display));
+    platform::RunLoop::main().useVirtualClock();
+    window->setFrameInterval(1.0 / 60);
+    window->setResizeHandler([&](platform::Size size) { root->setFrame({0, 0, size.width, size.height}); });
+    window->runFor(0.1);
+    ASSERT_TRUE(viewable(display, "test"));
+    const long long small = 320LL * 240 * 4, screen = 1LL * screenW * screenH * 4;
+    const long long launched = window->frameStats().sharedBytes;
+    if (launched == 0)
+        GTEST_SKIP() << "the X server shares no memory with the window";
+    // The image (copy and software) once, the kept frame and its zoom twice.
+    EXPECT_LE(launched, 3 * small) << "the launch made shared memory for more than its size";
+
+    window->resize({double(screenW), double(screenH)});
+    window->runFor(0.1);
+    EXPECT_GE(window->frameStats().sharedBytes, 2 * screen) << "the screen's size has no memory of its size";
+    window->resize({320, 240});
+    window->runFor(platform::SdlWindow::kGiveBackSeconds - 0.5);
+    EXPECT_GE(window->frameStats().sharedBytes, 2 * screen) << "given back before the window kept its size";
+    window->runFor(1);
+    EXPECT_LE(window->frameStats().sharedBytes, 3 * small)
+        << "the memory of the larger size was not given back " << platform::SdlWindow::kGiveBackSeconds
+        << " s after the window took a smaller size";
+    EXPECT_EQ(differingOnServer(display, *root->layer(), 320, 240), 0) << "the window lost its picture";
+    target->setFrame({20, 30, 60, 60});
+    window->runFor(0.1);
+    EXPECT_EQ(differingOnServer(display, *root->layer(), 320, 240), 0)
+        << "a frame after the memory was given back shows another picture";
+    xwindows::coverAndUncover(display);
+    window->runFor(0.3);
+    EXPECT_EQ(differingOnServer(display, *root->layer(), 320, 240), 0)
+        << "the uncovered window shows another";
+    XCloseDisplay(display);
+}
+
 // Where the frame is copied to the window by the rectangle (drawn off-screen by GL, or without
 // GL): a drag sends the window system only the rectangles it changed, what the X server then
 // shows is the frame drawn, and so it does after an exposure.

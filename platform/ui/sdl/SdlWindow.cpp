@@ -170,12 +170,18 @@ struct SdlWindow::Impl {
         sensorSubsystem = false;
         sensorTried = false;
     }
+    // Fires kGiveBackSeconds after the window took a size that leaves shared memory spare (the
+    // size it was set for).
+    std::shared_ptr<Timer> giveBack;
+    int giveBackW = 0, giveBackH = 0;
     // The window system has the window at a size no frame was drawn for yet (as the watch saw it).
     bool sizeOwed() const {
         int w = 0, h = 0;
         return !hidden && watch && watch->configuredSize(w, h) && (w != drawnW || h != drawnH);
     }
     ~Impl() {
+        if (giveBack)
+            giveBack->invalidate();
         if (wakeEvent)
             RunLoop::main().setWakeHandler(nullptr);
         if (watch)
@@ -420,6 +426,14 @@ void SdlWindow::receiveEvents() {
     };
     receiver.closing = [this] { impl_->withdraw(); };
     receiver.activity = [this](bool active) {
+        // The window leaves the front as its X server ends too (a window manager whose connection
+        // the ending server closed first gives the window up): a round trip meets the lost
+        // connection before the application hears of it, and the process ends with the lost
+        // display's one line, not as a trip to the background.
+        if (!active) {
+            int w = 0, h = 0;
+            serverWindowSize(impl_->window, w, h);
+        }
         if (onActivity_)
             onActivity_(active);
     };
@@ -493,6 +507,18 @@ void SdlWindow::pollAccelerometer(double now) {
                     -data[2] / SDL_STANDARD_GRAVITY);
 }
 
+// One frame on its way from the layer tree to the window: its size in pixels, the root's place in
+// it, the overlay asked for it, where the table's picture changed and where the frame is drawn
+// again, and the frame as the presenter takes it (pointing into the rest: kept in place).
+struct SdlWindow::FrameInProgress {
+    int width = 0, height = 0;
+    Placement place;
+    GpuOverlay overlay;
+    std::vector<PixelRect> damage;
+    std::vector<PixelRect> region;
+    WindowFrame frame;
+};
+
 // The table's picture is brought up to date where its layers changed; a frame is drawn only when
 // that, the overlay or the window's size changed, and then only where it changed if the window
 // keeps its last frame. The picture has the window's pixels (not the device's scale), so it is
@@ -500,33 +526,51 @@ void SdlWindow::pollAccelerometer(double now) {
 // before it is mapped and sent after.
 void SdlWindow::present() {
     auto& impl = *impl_;
-    WindowPresenter& output = *impl.output;
     if (impl.watch && impl.watch->takeUncovered())
         impl.redrawAll = true;
-    // A size the program asked for: a hidden window takes it now; a shown one with the frame drawn
-    // for it, at the window's pixels per point.
-    const bool resizing = impl.resizePending && !impl.hidden;
+    const bool resizing = takeProgramSize();
+    FrameInProgress f;
+    if (!frameSize(resizing, f.width, f.height) || !compose(f))
+        return;
+    if (resizing && !resizeWithFrame(f))
+        return;
+    if (!impl.output->draw(f.frame)) {
+        // Nothing of the damage taken from the tree shows: the next frame is drawn whole, from a
+        // picture made whole again.
+        impl.screen.invalidate();
+        impl.redrawAll = true;
+        return;
+    }
+    const bool mapping = impl.hidden;
+    const bool mappedWithFrame = mapping && mapWithFrame(f);
+    sendFrame(f, mapping, mappedWithFrame);
+    Launch::firstFrameShown();
+}
+
+// A size the program asked for: a hidden window takes it now; a shown one with the frame drawn
+// for it, at the window's pixels per point (true: this frame is that one).
+bool SdlWindow::takeProgramSize() {
+    auto& impl = *impl_;
     if (impl.resizePending && impl.hidden) {
         SDL_SetWindowSize(impl.window, static_cast<int>(points_.width), static_cast<int>(points_.height));
         impl.resizePending = false;
     }
-    // The window system gave the window a size (the user or a window manager resized it) whose
-    // event is still queued: SDL took the size in a pump whose events come after the last poll,
-    // or (where the path draws at the window system's size) SDL has not read it at all yet. It is
-    // reported now, so the layout follows before this frame: never the last size's layout
-    // stretched to the new one, nor a frame of the last size misplaced in the new one.
+    return impl.resizePending;
+}
+
+// The size in pixels the frame is drawn at. The window system gave the window a size (the user or
+// a window manager resized it) whose event is still queued: SDL took the size in a pump whose
+// events come after the last poll, or (where the path draws at the window system's size) SDL has
+// not read it at all yet. It is reported now, so the layout follows before this frame: never the
+// last size's layout stretched to the new one, nor a frame of the last size misplaced in the new
+// one. False when no frame is to be drawn now.
+bool SdlWindow::frameSize(bool resizing, int& viewW, int& viewH) {
+    auto& impl = *impl_;
+    WindowPresenter& output = *impl.output;
     int serverW = 0, serverH = 0;
     const bool serverSized = !resizing && output.windowSystemSize(serverW, serverH);
-    // Where the path draws at SDL's size (its window image is SDL's), that size must be the window
-    // system's: the watch sees the window system's own, SDL only what its events said (a window
-    // withdrawn at a close takes no more events: nothing is followed).
-    if (!resizing && !serverSized && impl.watch && !impl.hidden && !impl.withdrawn) {
-        int configuredW = 0, configuredH = 0, sdlW = 0, sdlH = 0;
-        SDL_GetWindowSize(impl.window, &sdlW, &sdlH);
-        if (impl.watch->configuredSize(configuredW, configuredH) &&
-            (configuredW != sdlW || configuredH != sdlH))
-            followWindowSystemSize();
-    }
+    if (!resizing && !serverSized)
+        followIfSdlBehind();
     if (!impl.resizePending && !impl.hidden) {
         int w = serverW, h = serverH;
         if (!serverSized)
@@ -537,7 +581,7 @@ void SdlWindow::present() {
             if (!serverSized)
                 output.pixelSize(pixelW, pixelH);
             if (!takeWindowSystemSize(given, pixelW, pixelH))
-                return;
+                return false;
         }
     }
     if (impl.reportPending) {
@@ -545,7 +589,6 @@ void SdlWindow::present() {
         if (onResize_)
             onResize_(points_);
     }
-    int viewW = 0, viewH = 0;
     if (resizing) {
         viewW = static_cast<int>(std::lround(points_.width * impl.pixelsPerWindowPoint));
         viewH = static_cast<int>(std::lround(points_.height * impl.pixelsPerWindowPoint));
@@ -555,13 +598,35 @@ void SdlWindow::present() {
     } else {
         output.pixelSize(viewW, viewH);
     }
-    if (viewW < 1 || viewH < 1)
+    return viewW >= 1 && viewH >= 1;
+}
+
+// Where the path draws at SDL's size (its window image is SDL's), that size must be the window
+// system's: the watch sees the window system's own, SDL only what its events said (a window
+// withdrawn at a close takes no more events: nothing is followed).
+void SdlWindow::followIfSdlBehind() {
+    auto& impl = *impl_;
+    if (!impl.watch || impl.hidden || impl.withdrawn)
         return;
-    const Placement place = placeRoot(root_->bounds().size, points_, viewW, viewH);
+    int configuredW = 0, configuredH = 0, sdlW = 0, sdlH = 0;
+    SDL_GetWindowSize(impl.window, &sdlW, &sdlH);
+    if (impl.watch->configuredSize(configuredW, configuredH) && (configuredW != sdlW || configuredH != sdlH))
+        followWindowSystemSize();
+}
+
+// The table's picture brought up to date at the frame's size, and what is drawn again: where the
+// table changed and where the overlay was or is, if it changed; all of it after a size change or
+// an exposure, or where the last frame is not kept. False when nothing changed (a frame skipped).
+bool SdlWindow::compose(FrameInProgress& f) {
+    auto& impl = *impl_;
+    const int viewW = f.width, viewH = f.height;
+    f.place = placeRoot(root_->bounds().size, points_, viewW, viewH);
+    const Placement& place = f.place;
     // Asked before the table is composited: a source whose picture has layers above it in the tree
     // puts it into the table's picture (and reports it not visible), which this frame then shows.
-    const GpuOverlay overlay = overlaySource_ ? overlaySource_() : GpuOverlay{};
-    std::vector<PixelRect> damage =
+    f.overlay = overlaySource_ ? overlaySource_() : GpuOverlay{};
+    const GpuOverlay& overlay = f.overlay;
+    f.damage =
         impl.screen.update(*root_->layer(), place.content, place.k, RunLoop::main().now(), Color{0, 0, 0, 1});
     const bool overlayChanged =
         overlay.visible != impl.shown.visible ||
@@ -569,14 +634,11 @@ void SdlWindow::present() {
                              overlay.texture != impl.shown.texture || overlay.frame != impl.shown.frame));
     const bool sizeChanged = viewW != impl.drawnW || viewH != impl.drawnH || place.x != impl.placed.x ||
                              place.y != impl.placed.y || place.k != impl.placed.k;
-    const bool whole = sizeChanged || impl.redrawAll || !output.keepsFrames();
-    if (damage.empty() && !overlayChanged && !sizeChanged && !impl.redrawAll) {
+    const bool whole = sizeChanged || impl.redrawAll || !impl.output->keepsFrames();
+    if (f.damage.empty() && !overlayChanged && !sizeChanged && !impl.redrawAll) {
         ++impl.stats.skipped;
-        return;
+        return false;
     }
-    // Where the frame is drawn again: where the table changed and where the overlay was or is, if
-    // it changed; all of it after a size change or an exposure, or where the last frame is not kept.
-    std::vector<PixelRect> region;
     if (!whole) {
         auto add = [&](double x, double y, double w, double h) {
             x += place.x;
@@ -586,9 +648,9 @@ void SdlWindow::present() {
                 {x0, y0, static_cast<int>(std::ceil(x + w)) - x0, static_cast<int>(std::ceil(y + h)) - y0},
                 viewW, viewH);
             if (r.width > 0 && r.height > 0)
-                region.push_back(r);
+                f.region.push_back(r);
         };
-        for (const PixelRect& r : damage)
+        for (const PixelRect& r : f.damage)
             add(r.x, r.y, r.width, r.height);
         const GpuOverlay& last = impl.shown;
         if (overlayChanged)
@@ -597,65 +659,71 @@ void SdlWindow::present() {
                     add(o->frame.x() * place.k, o->frame.y() * place.k, o->frame.width() * place.k,
                         o->frame.height() * place.k);
     }
-    WindowFrame frame;
+    WindowFrame& frame = f.frame;
     frame.width = viewW;
     frame.height = viewH;
     frame.table = &impl.screen;
-    frame.tableDamage = &damage;
+    frame.tableDamage = &f.damage;
     frame.originX = place.x;
     frame.originY = place.y;
     frame.pixelsPerPoint = place.k;
     frame.overlay = {overlay.visible ? overlay.texture : 0u, overlay.frame};
-    frame.region = whole ? nullptr : &region;
-    if (resizing) {
-        // The window system's window takes its new size showing the whole frame for it: never
-        // what it showed before (the corner of a larger frame, stale until this one is sent).
-        impl.resizePending = false;
-        impl.askedAt = impl.watch ? impl.watch->configures() : 0;
-        std::vector<uint32_t> picture;
-        const bool rendered = output.renderPicture(frame, picture);
-        // The window shows that picture whole at its new size: no scaled frame for the size.
-        if (rendered && impl.watch)
-            impl.watch->keep(picture, viewW, viewH);
-        if (!rendered || !resizeWithPicture(impl.window, picture, viewW, viewH))
-            SDL_SetWindowSize(impl.window, static_cast<int>(points_.width), static_cast<int>(points_.height));
-        int takenW = 0, takenH = 0;
-        output.pixelSize(takenW, takenH);
-        if (takenW != viewW || takenH != viewH) {
-            // The window system gave it another size (a window manager's say), which it reports:
-            // the frame is drawn whole at that size.
-            impl.redrawAll = true;
-            return;
-        }
-    }
-    if (!output.draw(frame)) {
-        // Nothing of the damage taken from the tree shows: the next frame is drawn whole, from a
-        // picture made whole again.
-        impl.screen.invalidate();
-        impl.redrawAll = true;
-        return;
-    }
-    bool mappedWithFrame = false;
-    const bool mapping = impl.hidden;
-    if (impl.hidden && !impl.withdrawn) {
-        // Mapped with the frame already on the window system's side: the window's first picture
-        // is this whole frame, not black while the frame is sent (on the swap path the send is
-        // the swap, which follows the map). Where that cannot be had it is simply shown.
-        std::vector<uint32_t> picture;
-        mappedWithFrame = output.drawnPicture(frame, picture);
-        if (mappedWithFrame && impl.watch)
-            impl.watch->keep(picture, viewW, viewH);
-        mappedWithFrame = mappedWithFrame && showWithPicture(impl.window, picture, viewW, viewH);
-        if (!mappedWithFrame)
-            SDL_ShowWindow(impl.window);
-        impl.hidden = false;
-        // A check may hold what SDL reads of the sizes to come (off otherwise).
-        holdSdlConfiguresIfAsked(impl.window, viewW, viewH);
-    }
-    // The map waits until the window is shown, its background (the frame) painted: a path whose
-    // send would only put that same picture again has nothing left to send. A shown window's frame
-    // is sent while its size holds: drawn for a size it no longer has, the server covers it with
-    // the last frame scaled, and the frame for the new size is owed.
+    frame.region = whole ? nullptr : &f.region;
+    return true;
+}
+
+// The program's own resize of a shown window: the window system's window takes its new size
+// showing the whole frame for it, never what it showed before (the corner of a larger frame, stale
+// until this one is sent). False when the window system gave it another size (a window manager's
+// say), which it reports: the frame is drawn whole at that size.
+bool SdlWindow::resizeWithFrame(FrameInProgress& f) {
+    auto& impl = *impl_;
+    impl.resizePending = false;
+    impl.askedAt = impl.watch ? impl.watch->configures() : 0;
+    std::vector<uint32_t> picture;
+    const bool rendered = impl.output->renderPicture(f.frame, picture);
+    // The window shows that picture whole at its new size: no scaled frame for the size.
+    if (rendered && impl.watch)
+        impl.watch->keep(picture, f.width, f.height);
+    if (!rendered || !resizeWithPicture(impl.window, picture, f.width, f.height))
+        SDL_SetWindowSize(impl.window, static_cast<int>(points_.width), static_cast<int>(points_.height));
+    int takenW = 0, takenH = 0;
+    impl.output->pixelSize(takenW, takenH);
+    if (takenW == f.width && takenH == f.height)
+        return true;
+    impl.redrawAll = true;
+    return false;
+}
+
+// The hidden window shown with its first whole frame, mapped with the frame already on the window
+// system's side: its first picture is this frame, not black while the frame is sent (on the swap
+// path the send is the swap, which follows the map). Where that cannot be had it is simply shown
+// (false). A withdrawn window is never shown.
+bool SdlWindow::mapWithFrame(FrameInProgress& f) {
+    auto& impl = *impl_;
+    if (impl.withdrawn)
+        return false;
+    std::vector<uint32_t> picture;
+    bool mapped = impl.output->drawnPicture(f.frame, picture);
+    if (mapped && impl.watch)
+        impl.watch->keep(picture, f.width, f.height);
+    mapped = mapped && showWithPicture(impl.window, picture, f.width, f.height);
+    if (!mapped)
+        SDL_ShowWindow(impl.window);
+    impl.hidden = false;
+    // A check may hold what SDL reads of the sizes to come (off otherwise).
+    holdSdlConfiguresIfAsked(impl.window, f.width, f.height);
+    return mapped;
+}
+
+// The frame drawn handed to the window system, and what was shown noted. The map waits until the
+// window is shown, its background (the frame) painted: a path whose send would only put that same
+// picture again has nothing left to send. A shown window's frame is sent while its size holds:
+// drawn for a size it no longer has, the server covers it with the last frame scaled, and the
+// frame for the new size is owed.
+void SdlWindow::sendFrame(FrameInProgress& f, bool mapping, bool mappedWithFrame) {
+    auto& impl = *impl_;
+    WindowPresenter& output = *impl.output;
     std::optional<std::vector<PixelRect>> sent;
     bool owed = false;
     if (mappedWithFrame && output.sendsOnlyThePicture()) {
@@ -664,30 +732,65 @@ void SdlWindow::present() {
         bool put = false;
         X11ResizeWatch::Pixels pixels;
         owed = !impl.watch->send(
-            viewW, viewH, frame.region,
+            f.width, f.height, f.frame.region,
             [&] {
-                sent = output.send(frame);
+                sent = output.send(f.frame);
                 if (sent)
-                    output.sentPixels(frame, pixels.data, pixels.pitch);
+                    output.sentPixels(f.frame, pixels.data, pixels.pitch);
                 return sent.has_value();
             },
             &put, &pixels);
     } else {
-        sent = output.send(frame);
+        sent = output.send(f.frame);
     }
-    impl.shown = overlay;
-    impl.drawnW = viewW;
-    impl.drawnH = viewH;
+    impl.shown = f.overlay;
+    impl.drawnW = f.width;
+    impl.drawnH = f.height;
     // What the window system did not take is sent whole with the next frame.
     impl.redrawAll = !sent || owed;
-    impl.placed = place;
-    impl.pixelsPerWindowPoint = viewW / points_.width;
+    impl.placed = f.place;
+    impl.pixelsPerWindowPoint = f.width / points_.width;
     ++impl.stats.drawn;
     for (const PixelRect& r : sent ? *sent : std::vector<PixelRect>{}) {
         ++impl.stats.sentRects;
         impl.stats.sentPixels += static_cast<long long>(r.width) * r.height;
     }
-    Launch::firstFrameShown();
+    waitToGiveBackMemory();
+}
+
+// Shared memory made for a larger size than the window has (a maximise, a drag) is given back
+// once the window has kept a smaller size for kGiveBackSeconds: a new size starts the wait again,
+// and a size that needs it all ends it. Less than a megabyte spare is not worth a new segment.
+void SdlWindow::waitToGiveBackMemory() {
+    auto& impl = *impl_;
+    const size_t spare = impl.output->spareSharedBytes() + (impl.watch ? impl.watch->spareSharedBytes() : 0);
+    const bool waiting = impl.giveBack && impl.giveBack->isValid();
+    if (spare < (1u << 20)) {
+        if (waiting)
+            impl.giveBack->invalidate();
+        return;
+    }
+    if (waiting && impl.giveBackW == impl.drawnW && impl.giveBackH == impl.drawnH)
+        return;
+    if (waiting)
+        impl.giveBack->invalidate();
+    impl.giveBackW = impl.drawnW;
+    impl.giveBackH = impl.drawnH;
+    impl.giveBack =
+        RunLoop::main().scheduleTimer(kGiveBackSeconds, false, [this](Timer&) { giveBackMemory(); });
+}
+
+// The window's image and the kept frame are made again at the window's size, their pictures kept:
+// nothing is drawn or sent again.
+void SdlWindow::giveBackMemory() {
+    auto& impl = *impl_;
+    if (impl.withdrawn)
+        return;
+    const bool image = impl.output->giveBackSpareSharedBytes();
+    const bool kept = impl.watch && impl.watch->giveBackSpare();
+    if (image || kept)
+        logLine("window", "shared memory given back: %.1f MB held at %dx%d",
+                static_cast<double>(frameStats().sharedBytes) / (1 << 20), impl.drawnW, impl.drawnH);
 }
 
 bool SdlWindow::waitForWork(double end) {
@@ -865,6 +968,8 @@ SdlWindow::FrameStats SdlWindow::frameStats() const {
     stats.readBacks = impl_->output ? impl_->output->readBacks() : 0;
     if (impl_->watch)
         stats.scaled += impl_->watch->scaledFrames();
+    stats.sharedBytes = static_cast<long long>((impl_->output ? impl_->output->sharedBytes() : 0) +
+                                               (impl_->watch ? impl_->watch->sharedBytes() : 0));
     return stats;
 }
 

@@ -165,7 +165,13 @@ class SdlWindow {
         // Last frames shown scaled to a size the window system gave, while the frame for it was
         // laid out and drawn.
         long scaled = 0;
+        // Shared memory with the window system held now (the window's image and the kept last
+        // frame), in bytes.
+        long long sharedBytes = 0;
     };
+    // Shared memory the window's size does not need, held from a larger size it had, is given
+    // back once the window has kept a smaller size this long on the run loop's clock.
+    static constexpr double kGiveBackSeconds = 5;
     FrameStats frameStats() const;
     // Called after each second of window time (on the run loop's clock) that runFor spends, with
     // the frames drawn and skipped in it and the process's CPU milliseconds (all threads).
@@ -177,10 +183,21 @@ class SdlWindow {
 
   private:
     struct Impl;
+    struct FrameInProgress;
     SdlWindow();
     void pollAccelerometer(double now);
     void receiveEvents();
     bool waitForWork(double end);
+    // The steps of present(), in their order.
+    bool takeProgramSize();
+    bool frameSize(bool resizing, int& viewW, int& viewH);
+    void followIfSdlBehind();
+    bool compose(FrameInProgress& frame);
+    bool resizeWithFrame(FrameInProgress& frame);
+    bool mapWithFrame(FrameInProgress& frame);
+    void sendFrame(FrameInProgress& frame, bool mapping, bool mappedWithFrame);
+    void waitToGiveBackMemory();
+    void giveBackMemory();
     bool takeWindowSystemSize(Size given, int viewW, int viewH);
     void showLastFrameScaled(int viewW, int viewH);
     void followWindowSystemSize();

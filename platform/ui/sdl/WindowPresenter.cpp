@@ -578,6 +578,9 @@ class CopyPresenter final : public GlWindowPresenter {
     }
     bool sendsOnlyThePicture() const override { return true; }
     Image screenshot(double scale) override { return windowImage(image_, scale); }
+    size_t sharedBytes() const override { return image_.sharedBytes(); }
+    size_t spareSharedBytes() const override { return image_.spareBytes(); }
+    bool giveBackSpareSharedBytes() override { return image_.giveBackSpare(); }
 
   private:
     WindowImage image_;
@@ -610,6 +613,9 @@ class SoftwarePresenter final : public WindowPresenter {
     }
     bool sendsOnlyThePicture() const override { return true; }
     Image screenshot(double scale) override { return windowImage(image_, scale); }
+    size_t sharedBytes() const override { return image_.sharedBytes(); }
+    size_t spareSharedBytes() const override { return image_.spareBytes(); }
+    bool giveBackSpareSharedBytes() override { return image_.giveBackSpare(); }
 
   private:
     WindowImage image_;

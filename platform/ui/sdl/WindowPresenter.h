@@ -100,6 +100,11 @@ class WindowPresenter {
     // How many frames (or pictures of one) were read back from GL so far: only what GL drew is;
     // a frame of the table alone is copied from its picture.
     virtual long readBacks() const { return 0; }
+    // Shared memory with the window system the window's image holds, the bytes of it the window's
+    // size now does not need, and giving those back (the picture kept): false where none was.
+    virtual size_t sharedBytes() const { return 0; }
+    virtual size_t spareSharedBytes() const { return 0; }
+    virtual bool giveBackSpareSharedBytes() { return false; }
 };
 
 // Opens the window, hidden, at width x height points with the presenter that costs least here

@@ -2,64 +2,18 @@
 
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
-#include <dlfcn.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
 #include <algorithm>
 #include <cstring>
-#include <type_traits>
 
+#include "platform/ui/sdl/X11Calls.h"
 #include "platform/ui/sdl/X11Shared.h"
 
 namespace platform {
 
 namespace {
-
-// The Xlib and MIT-SHM calls used here, from the libraries SDL's X11 driver already loaded.
-struct Calls {
-    decltype(&XGetWindowAttributes) getWindowAttributes = nullptr;
-    decltype(&XCreateGC) createGC = nullptr;
-    decltype(&XFreeGC) freeGC = nullptr;
-    decltype(&XSync) sync = nullptr;
-    decltype(&XSetErrorHandler) setErrorHandler = nullptr;
-    decltype(&XShmQueryExtension) shmQuery = nullptr;
-    decltype(&XShmAttach) shmAttach = nullptr;
-    decltype(&XShmDetach) shmDetach = nullptr;
-    decltype(&XShmCreateImage) shmCreateImage = nullptr;
-    decltype(&XShmPutImage) shmPutImage = nullptr;
-    decltype(&XShmCreatePixmap) shmCreatePixmap = nullptr;
-    decltype(&XShmQueryVersion) shmQueryVersion = nullptr;
-    decltype(&XShmPixmapFormat) shmPixmapFormat = nullptr;
-    bool ok = false;
-};
-
-const Calls& calls() {
-    static const Calls loaded = [] {
-        Calls x;
-        void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-        void* xext = xlib ? dlopen("libXext.so.6", RTLD_NOW) : nullptr;
-        if (!xlib || !xext)
-            return x;
-        auto take = [](void* handle, auto& f, const char* name) {
-            f = reinterpret_cast<std::decay_t<decltype(f)>>(dlsym(handle, name));
-            return f != nullptr;
-        };
-        // The handles stay open: the libraries live as long as the process.
-        x.ok = take(xlib, x.getWindowAttributes, "XGetWindowAttributes") &&
-               take(xlib, x.createGC, "XCreateGC") && take(xlib, x.freeGC, "XFreeGC") &&
-               take(xlib, x.sync, "XSync") && take(xlib, x.setErrorHandler, "XSetErrorHandler") &&
-               take(xext, x.shmQuery, "XShmQueryExtension") && take(xext, x.shmAttach, "XShmAttach") &&
-               take(xext, x.shmDetach, "XShmDetach") && take(xext, x.shmCreateImage, "XShmCreateImage") &&
-               take(xext, x.shmPutImage, "XShmPutImage") &&
-               take(xext, x.shmCreatePixmap, "XShmCreatePixmap") &&
-               take(xext, x.shmQueryVersion, "XShmQueryVersion") &&
-               take(xext, x.shmPixmapFormat, "XShmPixmapFormat");
-        return x;
-    }();
-    return loaded;
-}
 
 // Set by the error handler while a segment is attached: the server could not attach it.
 bool attachRefused = false;
@@ -71,23 +25,23 @@ int refuseAttach(Display*, XErrorEvent*) {
 }  // namespace
 
 bool x11SharesMemory(Display* display) {
-    const Calls& x = calls();
+    const X11Calls& x = x11Calls();
     const char* name = display ? DisplayString(display) : nullptr;
-    return x.ok && name && (std::strncmp(name, ":", 1) == 0 || std::strncmp(name, "unix:", 5) == 0) &&
+    return x.shm && name && (std::strncmp(name, ":", 1) == 0 || std::strncmp(name, "unix:", 5) == 0) &&
            x.shmQuery(display);
 }
 
 bool x11SharesPixmaps(Display* display) {
     int major = 0, minor = 0;
     Bool pixmaps = False;
-    return x11SharesMemory(display) && calls().shmQueryVersion(display, &major, &minor, &pixmaps) &&
-           pixmaps && calls().shmPixmapFormat(display) == ZPixmap;
+    return x11SharesMemory(display) && x11Calls().shmQueryVersion(display, &major, &minor, &pixmaps) &&
+           pixmaps && x11Calls().shmPixmapFormat(display) == ZPixmap;
 }
 
 bool attachSharedSegment(Display* display, size_t bytes, bool serverWrites, XShmSegmentInfo& segment) {
-    const Calls& x = calls();
+    const X11Calls& x = x11Calls();
     segment = {};
-    if (!x.ok)
+    if (!x.shm)
         return false;
     segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (segment.shmid < 0)
@@ -117,21 +71,21 @@ bool attachSharedSegment(Display* display, size_t bytes, bool serverWrites, XShm
 void detachSharedSegment(Display* display, XShmSegmentInfo& segment) {
     if (!segment.shmaddr)
         return;
-    calls().shmDetach(display, &segment);
-    calls().sync(display, False);
+    x11Calls().shmDetach(display, &segment);
+    x11Calls().sync(display, False);
     shmdt(segment.shmaddr);
     segment = {};
 }
 
 Pixmap createSharedPixmap(Display* display, Drawable drawable, XShmSegmentInfo& segment, int w, int h,
                           int depth) {
-    return calls().shmCreatePixmap(display, drawable, segment.shmaddr, &segment, static_cast<unsigned>(w),
-                                   static_cast<unsigned>(h), static_cast<unsigned>(depth));
+    return x11Calls().shmCreatePixmap(display, drawable, segment.shmaddr, &segment, static_cast<unsigned>(w),
+                                      static_cast<unsigned>(h), static_cast<unsigned>(depth));
 }
 
 bool putSharedImage(Display* display, Drawable drawable, GC gc, Visual* visual, int depth,
                     XShmSegmentInfo& segment, const uint32_t* pixels, int w, int h, int x, int y) {
-    const Calls& c = calls();
+    const X11Calls& c = x11Calls();
     XImage* image = c.shmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap,
                                      reinterpret_cast<char*>(const_cast<uint32_t*>(pixels)), &segment,
                                      static_cast<unsigned>(w), static_cast<unsigned>(h));
@@ -153,8 +107,8 @@ class X11WindowImage {
     static std::unique_ptr<X11WindowImage> start(SDL_Window* window) {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
-        const Calls& x = calls();
-        if (!x.ok || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
+        const X11Calls& x = x11Calls();
+        if (!x.shm || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
             !info.info.x11.display)
             return nullptr;
         Display* display = info.info.x11.display;
@@ -170,12 +124,12 @@ class X11WindowImage {
         image->window_ = info.info.x11.window;
         image->visual_ = attributes.visual;
         image->depth_ = attributes.depth;
-        // The screen's size: every size the window takes fits without a new segment.
-        const int screenW = attributes.screen ? WidthOfScreen(attributes.screen) : 0,
-                  screenH = attributes.screen ? HeightOfScreen(attributes.screen) : 0;
-        const size_t bytes = static_cast<size_t>(std::max(screenW, attributes.width)) *
-                             static_cast<size_t>(std::max(screenH, attributes.height)) * 4;
-        if (!image->attach(bytes))
+        // The window's size: the launch makes the server map no more than its first frame needs.
+        if (attributes.screen)
+            image->screenBytes_ = static_cast<size_t>(WidthOfScreen(attributes.screen)) *
+                                  static_cast<size_t>(HeightOfScreen(attributes.screen)) * 4;
+        if (!image->attach(static_cast<size_t>(std::max(attributes.width, 1)) *
+                           static_cast<size_t>(std::max(attributes.height, 1)) * 4))
             return nullptr;
         XGCValues values{};
         values.graphics_exposures = False;
@@ -188,7 +142,7 @@ class X11WindowImage {
         release();
         detach();
         if (gc_)
-            calls().freeGC(display_, gc_);
+            x11Calls().freeGC(display_, gc_);
     }
 
     SDL_Surface* surface(int w, int h) {
@@ -198,12 +152,13 @@ class X11WindowImage {
         if (w < 1 || h < 1)
             return nullptr;
         const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
-        // Larger than the screen (a window system that gave more): a segment of that size.
-        if (bytes > bytes_ && !(detach(), attach(bytes)))
+        // Larger than the segment: one of the screen's size, where every later size fits (or of
+        // this one's, larger than the screen: a window system that gave more).
+        if (bytes > bytes_ && !(detach(), attach(std::max(bytes, screenBytes_))))
             return nullptr;
-        image_ = calls().shmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap,
-                                        segment_.shmaddr, &segment_, static_cast<unsigned>(w),
-                                        static_cast<unsigned>(h));
+        image_ = x11Calls().shmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap,
+                                           segment_.shmaddr, &segment_, static_cast<unsigned>(w),
+                                           static_cast<unsigned>(h));
         if (!image_ || image_->bits_per_pixel != 32 || image_->bytes_per_line != w * 4) {
             release();
             return nullptr;
@@ -217,7 +172,7 @@ class X11WindowImage {
     bool put(const std::vector<PixelRect>& rects) {
         if (!image_)
             return false;
-        const Calls& x = calls();
+        const X11Calls& x = x11Calls();
         for (const PixelRect& r : rects) {
             const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
             const int x1 = std::min(r.x + r.width, image_->width),
@@ -229,6 +184,29 @@ class X11WindowImage {
         // The server has read the image once this returns: the next frame may write it.
         x.sync(display_, False);
         return true;
+    }
+
+    size_t sharedBytes() const { return bytes_; }
+    size_t spareBytes() const {
+        const size_t used = view_ ? static_cast<size_t>(view_->w) * static_cast<size_t>(view_->h) * 4 : 0;
+        return view_ && bytes_ > used ? bytes_ - used : 0;
+    }
+    // A segment of the image's size now, with the picture copied over (the server has read the
+    // old one: put() waits for it).
+    bool giveBackSpare() {
+        if (!spareBytes())
+            return false;
+        const int w = view_->w, h = view_->h;
+        const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+        XShmSegmentInfo smaller{};
+        if (!attachSharedSegment(display_, bytes, false, smaller))
+            return false;
+        std::memcpy(smaller.shmaddr, segment_.shmaddr, bytes);
+        release();
+        detach();
+        segment_ = smaller;
+        bytes_ = bytes;
+        return surface(w, h) != nullptr;
     }
 
   private:
@@ -262,6 +240,7 @@ class X11WindowImage {
     GC gc_ = nullptr;
     XShmSegmentInfo segment_{};
     size_t bytes_ = 0;  // the attached segment's; 0: none
+    size_t screenBytes_ = 0;
     XImage* image_ = nullptr;
     SDL_Surface* view_ = nullptr;
 };
@@ -277,6 +256,18 @@ SDL_Surface* WindowImage::surface() {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
     return own_->surface(w, h);
+}
+
+size_t WindowImage::sharedBytes() const {
+    return own_ ? own_->sharedBytes() : 0;
+}
+
+size_t WindowImage::spareBytes() const {
+    return own_ ? own_->spareBytes() : 0;
+}
+
+bool WindowImage::giveBackSpare() {
+    return own_ && own_->giveBackSpare();
 }
 
 bool WindowImage::put(const std::vector<PixelRect>& rects) {

@@ -1,15 +1,18 @@
 #pragma once
 // The window's image for the paths that draw it on the processor (copy, software), on X11: one
-// shared-memory segment of the screen's size, attached to the X server once, holds the window's
-// picture at whatever size the window has (rows packed at its width). SDL's window surface is a
-// new segment at every size, which the server maps and faults in page by page as it first reads
-// it: a resize to the screen's size then costs the server several times the frame's own copy.
+// shared-memory segment attached to the X server holds the window's picture at whatever size the
+// window has (rows packed at its width). It is made at the window's size when the window opens,
+// at the screen's size when a larger size first needs more, and at the window's size again when
+// given back (giveBackSpare): SDL's window surface is a new segment at every size, which the
+// server maps and faults in page by page as it first reads it, so a drag or a maximise would cost
+// the server several times the frame's own copy at each size.
 // Where this cannot be had (no X11, a server that shares no memory with us) the window's image is
 // SDL's surface. Xlib and its MIT-SHM extension are taken from the process (SDL's X11 driver
 // loaded them), not linked. Main thread only.
 
 #include <SDL.h>
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -35,6 +38,12 @@ class WindowImage {
     bool put(const std::vector<PixelRect>& rects);
     // Whether the image is the X11 one of our own (else SDL's).
     bool shared() const { return own_ != nullptr; }
+    // The bytes of shared memory the image holds, and of them those its size now does not need.
+    size_t sharedBytes() const;
+    size_t spareBytes() const;
+    // Makes the image's segment the size of its image now, the picture kept; false where nothing
+    // was given back.
+    bool giveBackSpare();
 
   private:
     SDL_Window* window_;

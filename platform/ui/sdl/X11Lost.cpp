@@ -1,6 +1,5 @@
 #include "platform/ui/sdl/X11Lost.h"
 
-#include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <pthread.h>
 #include <time.h>
@@ -11,6 +10,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/ui/sdl/X11Calls.h"
+
 namespace platform {
 
 namespace {
@@ -19,8 +20,8 @@ std::atomic<bool> lost{false};
 // Set once on the main thread before any display is opened, then only read.
 pthread_t mainThread;
 std::function<void()>* lostHandler = nullptr;
-using SetHandler = XIOErrorHandler (*)(XIOErrorHandler);
-SetHandler setHandler = nullptr;
+// XSetIOErrorHandler, where Xlib was loaded for a display.
+decltype(&XSetIOErrorHandler) setHandler = nullptr;
 // The line another thread writes when the main thread does not end the process in time.
 constexpr char kLostLine[] = "the X server went away\n";
 
@@ -55,8 +56,10 @@ int connectionLost(Display*) {
 void onX11ServerLost(std::function<void()> handler) {
     // Loaded now (SDL loads the same library when it opens the display), so the handler is in
     // place before the first connection.
-    void* xlib = std::getenv("DISPLAY") ? dlopen("libX11.so.6", RTLD_NOW) : nullptr;
-    setHandler = xlib ? reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler")) : nullptr;
+    // The handle stays open: the library lives as long as the process.
+    if (!std::getenv("DISPLAY") || !dlopen("libX11.so.6", RTLD_NOW))
+        return;
+    setHandler = x11Calls().setIOErrorHandler;
     if (!setHandler)
         return;
     mainThread = pthread_self();
@@ -64,7 +67,6 @@ void onX11ServerLost(std::function<void()> handler) {
     kept = std::move(handler);
     lostHandler = &kept;
     setHandler(connectionLost);
-    // The handle stays open: the library lives as long as the process.
 }
 
 void keepX11ServerLostHandler() {

@@ -2,67 +2,14 @@
 
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
-#include <dlfcn.h>
 
 #include <bit>
-#include <type_traits>
+
+#include "platform/ui/sdl/X11Calls.h"
 
 namespace platform {
 
 namespace {
-
-// The Xlib calls used here, from the library SDL's X11 driver already loaded.
-struct Xlib {
-    decltype(&XGetWindowAttributes) getWindowAttributes = nullptr;
-    decltype(&XGetGeometry) getGeometry = nullptr;
-    decltype(&XCreatePixmap) createPixmap = nullptr;
-    decltype(&XFreePixmap) freePixmap = nullptr;
-    decltype(&XCreateGC) createGC = nullptr;
-    decltype(&XFreeGC) freeGC = nullptr;
-    decltype(&XCreateImage) createImage = nullptr;
-    decltype(&XPutImage) putImage = nullptr;
-    decltype(&XSetWindowBackgroundPixmap) setBackgroundPixmap = nullptr;
-    decltype(&XChangeWindowAttributes) changeAttributes = nullptr;
-    decltype(&XFlush) flush = nullptr;
-    decltype(&XEventsQueued) eventsQueued = nullptr;
-    decltype(&XSendEvent) sendEvent = nullptr;
-    decltype(&XTranslateCoordinates) translateCoordinates = nullptr;
-    decltype(&XSync) sync = nullptr;
-    bool ok = false;
-};
-
-const Xlib& xlib() {
-    static const Xlib loaded = [] {
-        Xlib x;
-        void* handle = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-        if (!handle)
-            return x;
-        auto take = [handle](auto& f, const char* name) {
-            f = reinterpret_cast<std::decay_t<decltype(f)>>(dlsym(handle, name));
-        };
-        take(x.getWindowAttributes, "XGetWindowAttributes");
-        take(x.getGeometry, "XGetGeometry");
-        take(x.createPixmap, "XCreatePixmap");
-        take(x.freePixmap, "XFreePixmap");
-        take(x.createGC, "XCreateGC");
-        take(x.freeGC, "XFreeGC");
-        take(x.createImage, "XCreateImage");
-        take(x.putImage, "XPutImage");
-        take(x.setBackgroundPixmap, "XSetWindowBackgroundPixmap");
-        take(x.changeAttributes, "XChangeWindowAttributes");
-        take(x.flush, "XFlush");
-        take(x.eventsQueued, "XEventsQueued");
-        take(x.sendEvent, "XSendEvent");
-        take(x.translateCoordinates, "XTranslateCoordinates");
-        take(x.sync, "XSync");
-        x.ok = x.getWindowAttributes && x.getGeometry && x.createPixmap && x.freePixmap && x.createGC &&
-               x.freeGC && x.createImage && x.putImage && x.setBackgroundPixmap && x.changeAttributes &&
-               x.flush && x.eventsQueued && x.sendEvent && x.translateCoordinates && x.sync;
-        // The handle stays open: the library is SDL's, and lives as long as the process.
-        return x;
-    }();
-    return loaded;
-}
 
 // Runs `change` (a map or a resize of the window to w x h) while the window's background is a
 // pixmap of `pixels`; false, with nothing done, where that cannot be had.
@@ -73,11 +20,11 @@ bool withPicture(SDL_Window* window, const std::vector<uint32_t>& pixels, int w,
     if (w < 1 || h < 1 || pixels.size() != static_cast<size_t>(w) * h ||
         !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
         return false;
-    const Xlib& x = xlib();
+    const X11Calls& x = x11Calls();
     Display* display = info.info.x11.display;
     const ::Window xwindow = info.info.x11.window;
     XWindowAttributes attributes{};
-    if (!x.ok || !display || !x.getWindowAttributes(display, xwindow, &attributes) || !attributes.visual ||
+    if (!x.xlib || !display || !x.getWindowAttributes(display, xwindow, &attributes) || !attributes.visual ||
         (sized && (attributes.width != w || attributes.height != h)) ||
         (attributes.depth != 24 && attributes.depth != 32) || attributes.visual->red_mask != 0xFF0000 ||
         attributes.visual->green_mask != 0xFF00 || attributes.visual->blue_mask != 0xFF)
@@ -137,8 +84,8 @@ bool withPicture(SDL_Window* window, const std::vector<uint32_t>& pixels, int w,
 bool serverWindowSize(SDL_Window* window, int& w, int& h) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    const Xlib& x = xlib();
-    if (!x.ok || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
+    const X11Calls& x = x11Calls();
+    if (!x.xlib || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
         !info.info.x11.display)
         return false;
     ::Window root = 0;
@@ -157,14 +104,14 @@ bool serverWindowSizeAllRead(SDL_Window* window, int& w, int& h) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     return serverWindowSize(window, w, h) && SDL_GetWindowWMInfo(window, &info) &&
-           xlib().eventsQueued(info.info.x11.display, QueuedAlready) == 0;
+           x11Calls().eventsQueued(info.info.x11.display, QueuedAlready) == 0;
 }
 
 bool tellSdlTheSize(SDL_Window* window, int w, int h) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    const Xlib& x = xlib();
-    if (!x.ok || w < 1 || h < 1 || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
+    const X11Calls& x = x11Calls();
+    if (!x.xlib || w < 1 || h < 1 || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
         !info.info.x11.display)
         return false;
     Display* display = info.info.x11.display;
@@ -196,8 +143,8 @@ bool tellSdlTheSize(SDL_Window* window, int w, int h) {
 void keepContentsOnServer(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    const Xlib& x = xlib();
-    if (!x.ok || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
+    const X11Calls& x = x11Calls();
+    if (!x.xlib || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
         !info.info.x11.display)
         return;
     XSetWindowAttributes kept{};

@@ -2,8 +2,6 @@
 
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xrender.h>
-#include <dlfcn.h>
 #include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -13,10 +11,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WorkSplit.h"
+#include "platform/ui/sdl/X11Calls.h"
 #include "platform/ui/sdl/X11Lost.h"
 #include "platform/ui/sdl/X11Shared.h"
 
@@ -24,79 +22,13 @@ namespace platform {
 
 namespace {
 
-// The Xlib and RENDER calls used here, from the libraries SDL's X11 driver already loaded.
-struct Calls {
-    decltype(&XOpenDisplay) openDisplay = nullptr;
-    decltype(&XCloseDisplay) closeDisplay = nullptr;
-    decltype(&XGrabServer) grabServer = nullptr;
-    decltype(&XUngrabServer) ungrabServer = nullptr;
-    decltype(&XGetGeometry) getGeometry = nullptr;
-    decltype(&XGetWindowAttributes) getWindowAttributes = nullptr;
-    decltype(&XCreatePixmap) createPixmap = nullptr;
-    decltype(&XFreePixmap) freePixmap = nullptr;
-    decltype(&XCreateGC) createGC = nullptr;
-    decltype(&XFreeGC) freeGC = nullptr;
-    decltype(&XCopyArea) copyArea = nullptr;
-    decltype(&XCreateImage) createImage = nullptr;
-    decltype(&XPutImage) putImage = nullptr;
-    decltype(&XSelectInput) selectInput = nullptr;
-    decltype(&XPending) pending = nullptr;
-    decltype(&XNextEvent) nextEvent = nullptr;
-    decltype(&XFlush) flush = nullptr;
-    decltype(&XSync) sync = nullptr;
-    decltype(&XRenderQueryExtension) renderQuery = nullptr;
-    decltype(&XRenderFindVisualFormat) findVisualFormat = nullptr;
-    decltype(&XRenderCreatePicture) createPicture = nullptr;
-    decltype(&XRenderFreePicture) freePicture = nullptr;
-    decltype(&XRenderSetPictureTransform) setTransform = nullptr;
-    decltype(&XRenderSetPictureFilter) setFilter = nullptr;
-    decltype(&XRenderComposite) composite = nullptr;
-    decltype(&XRenderFillRectangle) fillRectangle = nullptr;
-    bool ok = false;
-};
-
-const Calls& calls() {
-    static const Calls loaded = [] {
-        Calls x;
-        void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-        void* render = xlib ? dlopen("libXrender.so.1", RTLD_NOW) : nullptr;
-        if (!xlib || !render)
-            return x;
-        auto take = [](void* handle, auto& f, const char* name) {
-            f = reinterpret_cast<std::decay_t<decltype(f)>>(dlsym(handle, name));
-            return f != nullptr;
-        };
-        // The handles stay open: the libraries live as long as the process.
-        x.ok = take(xlib, x.openDisplay, "XOpenDisplay") && take(xlib, x.closeDisplay, "XCloseDisplay") &&
-               take(xlib, x.grabServer, "XGrabServer") && take(xlib, x.ungrabServer, "XUngrabServer") &&
-               take(xlib, x.getGeometry, "XGetGeometry") &&
-               take(xlib, x.getWindowAttributes, "XGetWindowAttributes") &&
-               take(xlib, x.createPixmap, "XCreatePixmap") && take(xlib, x.freePixmap, "XFreePixmap") &&
-               take(xlib, x.createGC, "XCreateGC") && take(xlib, x.freeGC, "XFreeGC") &&
-               take(xlib, x.copyArea, "XCopyArea") && take(xlib, x.createImage, "XCreateImage") &&
-               take(xlib, x.putImage, "XPutImage") && take(xlib, x.selectInput, "XSelectInput") &&
-               take(xlib, x.pending, "XPending") && take(xlib, x.nextEvent, "XNextEvent") &&
-               take(xlib, x.flush, "XFlush") && take(xlib, x.sync, "XSync") &&
-               take(render, x.renderQuery, "XRenderQueryExtension") &&
-               take(render, x.findVisualFormat, "XRenderFindVisualFormat") &&
-               take(render, x.createPicture, "XRenderCreatePicture") &&
-               take(render, x.freePicture, "XRenderFreePicture") &&
-               take(render, x.setTransform, "XRenderSetPictureTransform") &&
-               take(render, x.setFilter, "XRenderSetPictureFilter") &&
-               take(render, x.composite, "XRenderComposite") &&
-               take(render, x.fillRectangle, "XRenderFillRectangle");
-        return x;
-    }();
-    return loaded;
-}
-
 // The window's size on the server now (a round trip); 0 x 0 where it cannot be had.
 void serverSize(Display* display, ::Window window, int& w, int& h) {
     ::Window root = 0;
     int x = 0, y = 0;
     unsigned width = 0, height = 0, border = 0, depth = 0;
     w = h = 0;
-    if (calls().getGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth)) {
+    if (x11Calls().getGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth)) {
         w = static_cast<int>(width);
         h = static_cast<int>(height);
     }
@@ -115,11 +47,12 @@ struct X11ResizeWatch::Shared {
     std::mutex lock;
     // The last whole frame, on the server (made by the main thread's connection), and its size.
     // Where the server shares memory with us (`shares`), the pixmap is one of the frame's size
-    // whose pixels are a segment of ours (`kept`, attached once at the screen's size, rows packed
-    // at the frame's width): a frame whose pixels are in our memory is kept by copying them there,
-    // which costs the server nothing. Elsewhere it is the top left corner of a pixmap of the
-    // server's made once at the screen's size (or the frame's, where larger): no size costs the
-    // server a new pixmap. pixmapW x pixmapH: the pixmap's size.
+    // whose pixels are a segment of ours (`kept`, rows packed at the frame's width): a frame whose
+    // pixels are in our memory is kept by copying them there, which costs the server nothing.
+    // Elsewhere it is the top left corner of a pixmap of the server's. Either is made at the first
+    // frame's size (a launch maps no more than it shows) and at the screen's (or the frame's, where
+    // larger) when a frame first needs more: no later size costs the server new memory.
+    // pixmapW x pixmapH: the pixmap's size.
     Pixmap frame = 0;
     GC gc = nullptr;
     int frameW = 0, frameH = 0;
@@ -142,19 +75,19 @@ struct X11ResizeWatch::Shared {
 
     // Grabs the server on `display`: once answered, no other client's request runs until ungrab().
     void grab(Display* display, int& w, int& h) const {
-        calls().grabServer(display);
+        x11Calls().grabServer(display);
         serverSize(display, window, w, h);
     }
     void ungrab(Display* display) const {
-        calls().ungrabServer(display);
-        calls().flush(display);
+        x11Calls().ungrabServer(display);
+        x11Calls().flush(display);
     }
     // The last frame scaled to fit w x h between black bars, painted into the whole window (under
     // the caller's grab, with the lock held): zoomed in our memory and copied by the server where
     // the kept frame is ours, else zoomed by the server (RENDER) in one composite. `copies`: a GC of
     // `display` for the window. False without a frame.
     bool paintScaled(Display* display, Visual* visual, GC copies, int w, int h) const {
-        const Calls& x = calls();
+        const X11Calls& x = x11Calls();
         XRenderPictFormat* format = x.findVisualFormat(display, visual);
         if (!frame || frameW < 1 || frameH < 1 || w < 1 || h < 1 || !format)
             return false;
@@ -231,7 +164,7 @@ struct X11ResizeWatch::Shared {
         if (!gcOwn) {
             XGCValues values{};
             values.graphics_exposures = False;
-            gcOwn = calls().createGC(own, window, GCGraphicsExposures, &values);
+            gcOwn = x11Calls().createGC(own, window, GCGraphicsExposures, &values);
         }
         return gcOwn;
     }
@@ -239,21 +172,23 @@ struct X11ResizeWatch::Shared {
     // A pixmap for a last frame of w x h (the main thread's connection); true when the frame's size
     // is new.
     bool frameOf(int w, int h) {
-        const Calls& x = calls();
+        const X11Calls& x = x11Calls();
         if (frame && frameW == w && frameH == h)
             return false;
         frameW = w;
         frameH = h;
         if (shares) {
             // A pixmap of the frame's size over the kept segment: made anew at each size, it costs
-            // the server no memory (the segment is attached once, at the screen's size).
+            // the server no memory (the segment is attached at the first frame's size, then once
+            // at the screen's).
             if (frame)
                 x.freePixmap(main, frame);
             frame = 0;
             const size_t bytes = static_cast<size_t>(w) * h * 4;
             if (bytes > keptBytes / 2) {
+                const bool first = keptBytes == 0;
                 detachSharedSegment(main, kept);
-                keptBytes = 2 * std::max(bytes, static_cast<size_t>(screenW) * screenH * 4);
+                keptBytes = 2 * (first ? bytes : std::max(bytes, static_cast<size_t>(screenW) * screenH * 4));
                 // The server draws into it too (a frame it copies from the window).
                 if (!attachSharedSegment(main, keptBytes, true, kept))
                     keptBytes = 0;
@@ -275,8 +210,8 @@ struct X11ResizeWatch::Shared {
                 return true;
             if (frame)
                 x.freePixmap(main, frame);
-            pixmapW = std::max({pixmapW, screenW, w});
-            pixmapH = std::max({pixmapH, screenH, h});
+            pixmapW = frame ? std::max({pixmapW, screenW, w}) : w;
+            pixmapH = frame ? std::max({pixmapH, screenH, h}) : h;
             frame = x.createPixmap(main, window, static_cast<unsigned>(pixmapW),
                                    static_cast<unsigned>(pixmapH), static_cast<unsigned>(depth));
         }
@@ -286,6 +221,29 @@ struct X11ResizeWatch::Shared {
             values.graphics_exposures = False;
             gc = x.createGC(main, frame, GCGraphicsExposures, &values);
         }
+        return true;
+    }
+    // A segment of the kept frame's size (its zoom's half beside it) in place of a larger one, the
+    // frame copied over; under the caller's grab (taken with a round trip: the server has done
+    // with the old one) and the lock.
+    bool fitKept() {
+        const size_t bytes = static_cast<size_t>(frameW) * frameH * 4;
+        if (!shares || !frame || keptBytes <= 2 * bytes)
+            return false;
+        XShmSegmentInfo smaller{};
+        if (!attachSharedSegment(main, 2 * bytes, true, smaller))
+            return false;
+        std::memcpy(smaller.shmaddr, kept.shmaddr, bytes);
+        const Pixmap moved = createSharedPixmap(main, window, smaller, frameW, frameH, depth);
+        if (!moved) {
+            detachSharedSegment(main, smaller);
+            return false;
+        }
+        x11Calls().freePixmap(main, frame);
+        detachSharedSegment(main, kept);
+        kept = smaller;
+        keptBytes = 2 * bytes;
+        frame = moved;
         return true;
     }
     // Rectangles of `pixels` (rows `pitch` bytes apart, the frame's own pixels) copied into the kept
@@ -307,7 +265,7 @@ struct X11ResizeWatch::Shared {
     // nearest pixels at its edges never come from an older frame's (a pixmap of the frame's size
     // needs none: RENDER repeats its edges).
     void padEdges() {
-        const Calls& x = calls();
+        const X11Calls& x = x11Calls();
         if (frameW < pixmapW)
             x.copyArea(main, frame, frame, gc, frameW - 1, 0, 1, static_cast<unsigned>(frameH), frameW, 0);
         if (frameH < pixmapH)
@@ -321,8 +279,8 @@ std::unique_ptr<X11ResizeWatch> X11ResizeWatch::start(SDL_Window* window) {
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
         return nullptr;
-    const Calls& x = calls();
-    if (!x.ok)
+    const X11Calls& x = x11Calls();
+    if (!x.render)
         return nullptr;
     auto shared = std::make_unique<Shared>();
     Shared& s = *shared;
@@ -364,7 +322,7 @@ X11ResizeWatch::~X11ResizeWatch() {
     s.stop = true;
     const char byte = 0;
     [[maybe_unused]] const ssize_t written = write(s.wake[1], &byte, 1);
-    const Calls& x = calls();
+    const X11Calls& x = x11Calls();
     // A watch that met the X server gone waits in Xlib for the main thread to end the process,
     // which this thread's next call to the server does (it never returns).
     while (!finished_) {
@@ -398,7 +356,7 @@ void X11ResizeWatch::watch() {
         ~Finished() { flag = true; }
     } finished{finished_};
     Shared& s = *shared_;
-    const Calls& x = calls();
+    const X11Calls& x = x11Calls();
     pollfd waits[2] = {{ConnectionNumber(s.own), POLLIN, 0}, {s.wake[0], POLLIN, 0}};
     int lastW = 0, lastH = 0;
     bool mapped = false;
@@ -493,6 +451,32 @@ void X11ResizeWatch::watch() {
     }
 }
 
+// The kept frame's memory changes on the main thread alone: read without the lock.
+size_t X11ResizeWatch::sharedBytes() const {
+    return shared_->keptBytes;
+}
+
+size_t X11ResizeWatch::spareSharedBytes() const {
+    const Shared& s = *shared_;
+    const size_t used = 2 * static_cast<size_t>(s.frameW) * s.frameH * 4;
+    return s.shares && s.frame && s.keptBytes > used ? s.keptBytes - used : 0;
+}
+
+bool X11ResizeWatch::giveBackSpare() {
+    Shared& s = *shared_;
+    if (!spareSharedBytes())
+        return false;
+    int serverW = 0, serverH = 0;
+    s.grab(s.main, serverW, serverH);
+    bool given = false;
+    {
+        std::lock_guard<std::mutex> held(s.lock);
+        given = s.fitKept();
+    }
+    s.ungrab(s.main);
+    return given;
+}
+
 bool X11ResizeWatch::configuredSize(int& w, int& h) const {
     const uint64_t size = configured_.load();
     w = static_cast<int>(size >> 32);
@@ -507,7 +491,7 @@ bool X11ResizeWatch::takeUncovered() {
 bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects,
                           const std::function<bool()>& send, bool* sent, const Pixels* pixels) {
     Shared& s = *shared_;
-    const Calls& x = calls();
+    const X11Calls& x = x11Calls();
     int serverW = 0, serverH = 0;
     s.grab(s.main, serverW, serverH);
     const bool sized = serverW == w && serverH == h;
@@ -550,7 +534,7 @@ bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects,
 
 void X11ResizeWatch::keep(const std::vector<uint32_t>& words, int w, int h) {
     Shared& s = *shared_;
-    const Calls& x = calls();
+    const X11Calls& x = x11Calls();
     if (w < 1 || h < 1 || words.size() != static_cast<size_t>(w) * h || (s.depth != 24 && s.depth != 32))
         return;
     int serverW = 0, serverH = 0;

@@ -13,7 +13,8 @@
 // copy before anyone sees it, never left as the corner of a stale frame. Xlib and the RENDER library are
 // taken from the process (SDL's X11 driver loaded them), not linked. Where the server allows, the kept
 // frame's pixels are shared memory of ours (X11Shared.h), filled from the frame's own pixels: keeping
-// a frame then costs the server nothing.
+// a frame then costs the server nothing. That memory is made at the first frame's size, at the
+// screen's when a frame first needs more, and at the frame's again when given back (giveBackSpare).
 
 #include <SDL.h>
 
@@ -67,6 +68,12 @@ class X11ResizeWatch {
     long configures() const { return configures_.load(); }
     // Scaled frames the server painted so far.
     long scaledFrames() const { return scaled_.load(); }
+    // Main thread: the shared memory the kept frame holds (its zoom's half included), the bytes of
+    // it the kept frame's size does not need, and giving those back (the frame kept): false where
+    // none was.
+    size_t sharedBytes() const;
+    size_t spareSharedBytes() const;
+    bool giveBackSpare();
     // Main thread: whether another window uncovered part of this one since the last call, having
     // covered it (or the window was unmapped) since the frame was last sent whole. The watch
     // repainted it from the kept frame at once; the frame is sent whole again, as what was sent
