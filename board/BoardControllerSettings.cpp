@@ -283,9 +283,9 @@ void BoardController::moveOldSaveToItsFile(int number, const std::vector<uint8_t
     };
     auto outcome = std::make_shared<Outcome>();
     platform::SaveQueue::shared().write(savedgame::file(), savedgame::frame(number, archive),
-                                        [outcome](bool ok, const std::string& error) {
-                                            outcome->ok = ok;
-                                            outcome->error = error;
+                                        [outcome](const platform::SaveReport& report) {
+                                            outcome->ok = report.written();
+                                            outcome->error = report.error;
                                         });
     // At the launch, before the first frame: the settings must not lose their copy first.
     platform::SaveQueue::shared().waitUntilDone();
