@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +13,7 @@
 #include <zlib.h>
 
 #include "platform/foundation/Calendar.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Launch.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
@@ -359,6 +364,62 @@ TEST_F(ObjectStoreTest, ADiskThatFailsIsToldAndTheStoreKeptAsItIs) {
         EXPECT_TRUE(store.setAsideFile().empty());
         EXPECT_EQ(find(StoreQuery("saved2")).size(), kept) << "the records of the store were lost";
     }
+}
+
+// The same on a real full disk, where the machine lets a test mount one (a 1 MB tmpfs filled to its
+// last block; skipped where mounting is not allowed): the store is kept, not set aside, and so is a
+// file the atomic writer could not replace.
+TEST_F(ObjectStoreTest, ARealFullDiskKeepsTheStoreAndTheLastGoodFiles) {
+    struct Mounted {
+        std::filesystem::path at;
+        bool ok = false;
+        explicit Mounted(std::filesystem::path point) : at(std::move(point)) {
+            std::filesystem::create_directories(at);
+            ok = ::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=1m") == 0;
+        }
+        ~Mounted() {
+            if (ok)
+                ::umount2(at.c_str(), MNT_DETACH);
+        }
+    } disk(dir / "full");
+    if (!disk.ok)
+        GTEST_SKIP() << "no tmpfs may be mounted here: " << std::strerror(errno);
+    const auto file = disk.at / "store.sqlite";
+    store.close();
+    ObjectStore::setDiskFaultForTests(StoreDiskFault::None);
+    ASSERT_TRUE(store.open(file, ServiceSettings::defaults(), dir / "seed.plist")) << store.lastError();
+    std::optional<StoreError> error;
+    StoreObject shared("saved2");
+    shared.set("gameNumber", PlistValue(2));
+    ASSERT_TRUE(store.save(shared, &error));
+    store.close();
+    ASSERT_TRUE(writeFileAtomically(disk.at / "saved", "the last good save"));
+    {
+        std::ofstream filler(disk.at / "filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+        }
+    }
+
+    std::string why;
+    EXPECT_FALSE(writeFileAtomically(disk.at / "saved", std::string(64 * 1024, 'n'), &why));
+    EXPECT_EQ(readFile(disk.at / "saved"), "the last good save") << why;
+    if (store.open(file, ServiceSettings::defaults(), dir / "seed.plist"))
+        EXPECT_FALSE(store.save(shared, &error)) << "a save on a full disk";
+    else
+        EXPECT_NE(store.lastError().find("disk"), std::string::npos) << store.lastError();
+    EXPECT_TRUE(store.setAsideFile().empty()) << "set aside as damaged: " << store.setAsideFile();
+    store.close();
+    for (const auto& entry : std::filesystem::directory_iterator(disk.at)) {
+        const auto name = entry.path().filename().string();
+        EXPECT_TRUE(name.find(".corrupt") == std::string::npos && name.find(".tmp-") == std::string::npos)
+            << name;
+    }
+
+    std::filesystem::remove(disk.at / "filler");
+    ASSERT_TRUE(store.open(file, ServiceSettings::defaults(), dir / "seed.plist")) << store.lastError();
+    EXPECT_EQ(find(StoreQuery("saved2")).size(), 1u) << "the store's records were lost";
+    store.close();
 }
 
 TEST_F(ObjectStoreTest, MissingSeedStillGivesTheConfigurationObject) {
