@@ -39,16 +39,12 @@ constexpr std::uintmax_t kMaxScriptBytes = 1 << 20;
 std::optional<std::string> readScript(const std::string& path) {
     if (path.empty())
         return std::string();
-    std::error_code error;
-    if (const auto size = std::filesystem::file_size(path, error); !error && size > kMaxScriptBytes) {
+    auto text = platform::readRegularFile(path, kMaxScriptBytes);
+    if (!text && text.refusal == platform::ReadRefusal::TooLarge)
         std::fprintf(stderr, "velmora: the script %s is larger than 1 MB\n", path.c_str());
-        return std::nullopt;
-    }
-    std::string message;
-    auto text = platform::readFile(path, &message);
-    if (!text)
-        std::fprintf(stderr, "velmora: %s\n", message.c_str());
-    return text;
+    else if (!text)
+        std::fprintf(stderr, "velmora: %s\n", text.error.c_str());
+    return std::move(text.bytes);
 }
 
 // The engine's file layer and sound lookup read the same bundle and write under the same data

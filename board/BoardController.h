@@ -591,8 +591,9 @@ class BoardController : public TableServices,
     void keepCorruptSavedGame(const std::vector<uint8_t>& data, bool inFile, const std::string& reason);
     // The steps of loadGameFromDefaults: the settings read, the game an older build refused and kept
     // in the settings moved to a file of its own, the looks of a first launch, the game an older
-    // build kept in the settings moved to its own file (it leaves them only once that is written)
-    // or dropped, and a game read laid on the table (false: its board cannot be dealt).
+    // build kept in the settings moved to its own file (it leaves them only once that file is
+    // written, or when the file is there already), and a game read laid on the table (false: its
+    // board cannot be dealt).
     void readSettings();
     void keepAsideGameRefusedEarlier();
     void useFirstLaunchLooks();

@@ -159,29 +159,24 @@ bool BoardController::loadGameFromDefaults() {
     readSettings();
     keepAsideGameRefusedEarlier();
     auto& p = prefs();
+    const auto oldSave = p.dataForKey(kSettingsGameKey);  // the game as an older build kept it
     const bool settingsOfThisBuild = p.intForKey("currentVersion") == kSavedGameVersion;
     if (!settingsOfThisBuild) {
         useFirstLaunchLooks();
         // Settings of another layout start game 0 afresh; settings that are gone (deleted, damaged,
         // unreadable) do not take the game's own file with them.
         if (p.loadResult() == platform::Preferences::LoadResult::Loaded) {
-            if (auto old = p.dataForKey(kSettingsGameKey))
-                keepCorruptSavedGame(*old, false, "it was saved by another version");
+            if (oldSave)
+                keepCorruptSavedGame(*oldSave, false, "it was saved by another version");
             makeGameCurrent(0);
             return false;
         }
     }
     int number = settingsOfThisBuild ? p.intForKey("currentGameNumber") : 0;
     if (number == kTexasHoldEmGame || number == kTexasHoldEmProGame) {
-        // The table's state lives in the settings; a game an older build kept there leaves them
-        // too, for its own file (unless a later save wrote that file already).
-        if (auto old = p.dataForKey(kSettingsGameKey)) {
-            std::error_code ec;
-            if (std::filesystem::exists(savedgame::file(), ec))
-                dropOldSave("the game has its own file");
-            else
-                moveOldSaveToItsFile(number, *old);
-        }
+        // The table's state lives in the settings; an old save leaves them over it too.
+        if (oldSave)
+            moveOldSaveToItsFile(number, *oldSave);
         if (startMultiplayerGame(number))
             return true;
         number = 0;
@@ -194,7 +189,7 @@ bool BoardController::loadGameFromDefaults() {
         number = 0;
     }
     makeGameCurrent(number);
-    auto read = savedgame::read(number, p.dataForKey(kSettingsGameKey));
+    auto read = savedgame::read(number, oldSave);
     if (read.from == savedgame::Read::From::Nothing)
         return false;
     if (read.pokerTable)
@@ -211,10 +206,8 @@ bool BoardController::loadGameFromDefaults() {
         forceStart_ = true;
         return false;
     }
-    if (!inFile)
+    if (oldSave)
         moveOldSaveToItsFile(read.number, read.archive);
-    else if (p.dataForKey(kSettingsGameKey))
-        dropOldSave("the game's own file was read");
     restoredWithoutSettings_ = !settingsOfThisBuild;
     return true;
 }
@@ -277,6 +270,12 @@ void BoardController::keepAsideGameRefusedEarlier() {
 }
 
 void BoardController::moveOldSaveToItsFile(int number, const std::vector<uint8_t>& archive) {
+    // A file of the game is newer than the settings' copy (written by this build), or just read.
+    std::error_code ec;
+    if (std::filesystem::exists(savedgame::file(), ec)) {
+        dropOldSave("the game has its own file");
+        return;
+    }
     struct Outcome {
         bool ok = false;
         std::string error;

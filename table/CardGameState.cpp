@@ -42,8 +42,9 @@ std::optional<boardstate::Parsed> layableBoard(const std::string& state, std::st
             }
         }
     }
-    // Every card the string names must be on the table (once a name): a damaged turn's board would
-    // otherwise take the others off it, and the next save would make that for good.
+    // Every card the string names must be on the table: a damaged turn's board would otherwise take
+    // the others off it, and the next save would make that for good. (A card named twice is laid
+    // where it is named first, and the string flagged, as before.)
     if (parsed) {
         std::vector<int> onTable;
         for (int i = 0; i < BitHolder::getNumberBits(); ++i) {
@@ -63,6 +64,7 @@ std::optional<boardstate::Parsed> layableBoard(const std::string& state, std::st
             named.push_back(entry.serial);
         std::sort(onTable.begin(), onTable.end());
         std::sort(named.begin(), named.end());
+        named.erase(std::unique(named.begin(), named.end()), named.end());
         std::vector<int> missing;
         std::set_difference(named.begin(), named.end(), onTable.begin(), onTable.end(),
                             std::back_inserter(missing));
