@@ -87,9 +87,9 @@ class BoardController : public TableServices,
     platform::Rect gameBoardFrame() const;
 
     // ---- Game life cycle -------------------------------------------------------------------------
-    // Starts game `number`. Every way out of a game under way comes here and asks first (the
-    // new-game question over the old table): a solitaire game past its first move, a hold'em hand
-    // the user is in. Leaving it for the pending game counts it lost once (messageBoxResponse).
+    // Starts game `number`. Every way out of a game under way (gameUnderWay) comes here and asks
+    // first (the new-game question over the old table). Leaving it for the pending game counts it
+    // lost once (messageBoxResponse).
     void startGameNumber(int number);
     void messageBoxResponse(int tag);
     // The game on the table is under way: its start was counted and its result not yet (a hold'em

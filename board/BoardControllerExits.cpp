@@ -1,7 +1,9 @@
-// The ways out of a game under way: the new-game question every start asks over a game in play
-// (a solitaire game past its first move, a hold'em hand the user is in), the one loss counted
-// when it is left, and the deal a start option's seed names, kept so a later start with the same
-// game and seed resumes that deal and any other asks first.
+// The ways out of a game under way: the question every start asks over a game whose start was
+// counted and whose result was not (a solitaire game from its first move on, whatever turn it is
+// on later; a hold'em hand the user is in), the words each question says, the one loss counted
+// when it is left, the clock held while a question is up, and the deal a start option's seed
+// names, dealt from the seed and kept so a later start with the same game and seed resumes that
+// deal and any other asks first.
 #include <algorithm>
 
 #include "board/BoardController.h"

@@ -653,7 +653,7 @@ TEST_F(BoardControllerTest, AGameBackAtItsDealIsLeftOnlyThroughTheQuestionAndCou
 // money game, stakes the deal again, as the question says; a new deal or another game counts the
 // game under way as a loss; another game asked for is named, offered with START and CANCEL.
 TEST_F(BoardControllerTest, EachQuestionSaysWhatItsAnswerCountsAndCosts) {
-    enum class Ask { RestartButton, Redeal, AnotherGame };
+    enum class Ask { RestartButton, Redeal, AnotherGame, Challenge };
     const struct {
         const char* what;
         int game;
@@ -746,6 +746,15 @@ TEST_F(BoardControllerTest, EachQuestionSaysWhatItsAnswerCountsAndCosts) {
          kCancelNewGameTag,
          0,
          0},
+        {"Klondike upright, the daily challenge, cancelled",
+         0,
+         true,
+         Ask::Challenge,
+         {"START", "CANCEL"},
+         "Start the daily challenge, Klondike 3 Card? The game under way will count as a loss.",
+         kCancelNewGameTag,
+         0,
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -762,6 +771,8 @@ TEST_F(BoardControllerTest, EachQuestionSaysWhatItsAnswerCountsAndCosts) {
             press(20);
         else if (c.ask == Ask::Redeal)
             press(5);
+        else if (c.ask == Ask::Challenge)
+            controller()->startChallenge(0);
         else
             controller()->startGameNumber(3);
         auto alert = controller()->alert();
