@@ -509,9 +509,12 @@ class BoardController : public TableServices,
     // A save that could not be written (the game's file or the settings: a full disk, a folder
     // that cannot be written) is said once, in one sentence, as soon as no board alert is up; play
     // goes on and the files on disk stay as they were. Once every file that failed is written
-    // again, the next failure is said again. Installed as the save thread's observer at start-up
-    // (reports come on the main thread's next turn).
+    // again, the next failure is said again. Installed as the save thread's observer at start-up;
+    // the save thread only keeps its reports, and the main thread takes them each second of the
+    // game clock and after a save it waited for (the save thread wakes nothing: a wake can reach
+    // the window system, which must never be called from there).
     void noteSaveReport(const std::filesystem::path& file, const platform::SaveReport& report);
+    void takeSaveReports();
     // The sentence waiting to be shown, or shown last (tests).
     const std::string& saveFailureSentence() const { return saveFailures_.sentence; }
 
@@ -524,6 +527,8 @@ class BoardController : public TableServices,
         std::string sentence;
         bool due = false;  // the sentence waits for the alert slot
     } saveFailures_;
+    struct SaveReports;  // what the save thread reported, not yet taken (BoardControllerAlerts.cpp)
+    std::shared_ptr<SaveReports> saveReports_;
     std::shared_ptr<BlockAlertView> alert_;
     bool dialogAlert_ = false;
     // ==== End of board alerts ==========================================================================

@@ -3,6 +3,9 @@
 // while no menu scene draws them, failures the user should hear about (a save that could not be
 // written among them) and the launch's report of damaged user files.
 #include <algorithm>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "board/BlockAlertView.h"
 #include "board/BoardController.h"
@@ -55,22 +58,42 @@ void BoardController::setAlert(std::shared_ptr<BlockAlertView> alert) {
     }
 }
 
+struct BoardController::SaveReports {
+    std::mutex mutex;
+    std::vector<std::pair<std::filesystem::path, platform::SaveReport>> reports;
+};
+
 void BoardController::watchSaves() {
-    std::weak_ptr<BoardController> weak = weak_from_this();
+    saveReports_ = std::make_shared<SaveReports>();
+    const std::filesystem::path game = savedgame::file(), settings = prefs().file();
     platform::SaveQueue::shared().setObserver(
-        [weak](const std::filesystem::path& file, const platform::SaveReport& report) {
-            // On the save thread: told to the main thread, where the board lives.
-            platform::RunLoop::main().dispatchAsync([weak, file, report] {
-                if (auto self = weak.lock())
-                    self->noteSaveReport(file, report);
-            });
+        [kept = saveReports_, game, settings](const std::filesystem::path& file,
+                                              const platform::SaveReport& report) {
+            // On the save thread: kept for the main thread (takeSaveReports). A picture's copy or
+            // the poker record's cloud copy says its own failure in its own line.
+            if (file != game && file != settings)
+                return;
+            std::lock_guard<std::mutex> lock(kept->mutex);
+            kept->reports.emplace_back(file, report);
         });
+}
+
+void BoardController::takeSaveReports() {
+    if (!saveReports_)
+        return;
+    std::vector<std::pair<std::filesystem::path, platform::SaveReport>> reports;
+    {
+        std::lock_guard<std::mutex> lock(saveReports_->mutex);
+        reports.swap(saveReports_->reports);
+    }
+    for (const auto& [file, report] : reports)
+        noteSaveReport(file, report);
 }
 
 void BoardController::noteSaveReport(const std::filesystem::path& file, const platform::SaveReport& report) {
     const bool game = file == savedgame::file();
     if (!game && file != prefs().file())
-        return;  // a picture's copy or the poker record's cloud copy: their own lines say it
+        return;
     auto& f = saveFailures_;
     bool& failing = game ? f.gameFailing : f.settingsFailing;
     const char* what = game ? "the game" : "the settings and statistics";

@@ -305,6 +305,8 @@ void BoardController::winSequence(const std::shared_ptr<Game>& g) {
 }
 
 void BoardController::secondTimer() {
+    // What the save thread reported since: a save that failed is said (noteSaveReport).
+    takeSaveReports();
     auto g = game();
     bool menuUp = menuController_ && menuController_->menuUp();
     // A question up holds the clock, the game's own countdown too (clockHeld).

@@ -45,6 +45,7 @@ void BoardController::writeStats() {
     // Waits for the game's file too (the save model, SaveQueue.h): the program may be ended
     // without a word once it is in the background.
     prefs().synchronize();
+    takeSaveReports();
 }
 
 void BoardController::saveGameSoon() {

@@ -1,6 +1,7 @@
 // Saving and restoring a long game: Double Klondike (game 63, seed 5) on the tablet, grown by taps
 // on its stock through the board (each tap a turn, as a player's), measured at 150 turns (an
-// ordinary game) and 20,000.
+// ordinary game), 20,000 and 80,000 (past what a launch reads: the writer leaves out the oldest
+// turns, about 71,500 and on).
 //   BM_SavedBytes/<turns>: the saved game's file as the board writes it: bytes_per_turn, against
 //     before_bytes_per_turn, the same game as an earlier build archived it (one object a turn, its
 //     board whole, a dictionary a turn for its card size). Goal: about 100 bytes a turn or less.
@@ -8,6 +9,9 @@
 //     statistics, the settings and the game's file handed to the save thread) with those seconds of
 //     the board's clock: the CPU column; the writes finish outside the timing. BM_ClockAlone/<turns>
 //     is the same seconds without the save, so the save costs the difference.
+//   BM_SaveAfterPlaySlowDisk/<turns>: the same with every fsync of the save thread 50 ms long (the
+//     atomic writer's seam), in wall time: the main thread does not wait for the disk, so it costs
+//     what BM_SaveAfterPlay does.
 //   BM_Restore/<turns>: the file read back as a launch reads it (header, archive, the game and every
 //     turn's board); BM_RestoreBefore/<turns>, the earlier form of the same game, for reference
 //     (refused past 4 MB: about 3,900 turns of this game).
@@ -17,11 +21,14 @@
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "bench/board/BenchApp.h"
 #include "board/SavedGameFile.h"
@@ -232,6 +239,34 @@ void BM_SavedBytes(benchmark::State& state) {
         keep("before-" + std::to_string(state.range(0)), {}, &before);
 }
 
+// Every fsync of an atomic write 50 ms long while it lives (a slow card or a busy disk).
+struct SlowDisk {
+    SlowDisk() {
+        platform::FileWriteCalls calls;
+        calls.fsync = [](int fd) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return ::fsync(fd);
+        };
+        platform::setFileWriteCalls(std::move(calls));
+    }
+    ~SlowDisk() { platform::setFileWriteCalls({}); }
+};
+
+void BM_SaveAfterPlaySlowDisk(benchmark::State& state) {
+    if (!ready(state))
+        return;
+    auto& app = grown();
+    auto& loop = platform::RunLoop::main();
+    SlowDisk slow;
+    for (auto _ : state) {
+        app.board().saveGameSoon();
+        loop.advance(BoardController::kSaveAfterPlaySeconds);
+        state.PauseTiming();
+        platform::SaveQueue::shared().waitUntilDone();
+        state.ResumeTiming();
+    }
+}
+
 void BM_SaveAfterPlay(benchmark::State& state) {
     if (!ready(state))
         return;
@@ -290,6 +325,7 @@ void BM_RestoreBefore(benchmark::State& state) {
 BENCHMARK(BM_SavedBytes)->Arg(150)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveAfterPlay)->Arg(150)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClockAlone)->Arg(150)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveAfterPlaySlowDisk)->Arg(150)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Restore)->Arg(150)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestoreBefore)->Arg(150)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavedBytes)->Arg(3500)->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -298,6 +334,11 @@ BENCHMARK(BM_SavedBytes)->Arg(20000)->Iterations(3)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_SaveAfterPlay)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClockAlone)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Restore)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveAfterPlaySlowDisk)->Arg(20000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SavedBytes)->Arg(80000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveAfterPlay)->Arg(80000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClockAlone)->Arg(80000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveAfterPlaySlowDisk)->Arg(80000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -16,7 +16,9 @@
 // - What is reported: each write's Done once, on the save thread and outside the queue's lock
 //   (it may ask for another write): written, failed (with the reason), or replaced by a later
 //   write before its turn (that write's report says whether its bytes landed). The observer sees
-//   every write written or failed, so the application can tell the user once that a save failed.
+//   every write written or failed, so the application can tell the user once that a save failed;
+//   it keeps what it saw for the main thread to take in its own time, and wakes nothing (a wake
+//   from this thread can reach the window system, which only the main thread may call).
 #pragma once
 
 #include <condition_variable>

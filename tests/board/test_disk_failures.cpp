@@ -55,7 +55,7 @@ class DiskFailuresTest : public BoardTestFixture {
     }
 
     // Taps the stock `taps` times (each tap a turn), then lets the save after play run and its
-    // report come back to the main thread.
+    // report come back to the main thread (the game clock's next second).
     void playAndLetItSave(int taps) {
         for (int i = 0; i < taps; ++i) {
             std::shared_ptr<BitHolder> stock;
@@ -75,7 +75,7 @@ class DiskFailuresTest : public BoardTestFixture {
         }
         clock.advance(BoardController::kSaveAfterPlaySeconds);
         platform::SaveQueue::shared().waitUntilDone();
-        clock.advance(0.1);
+        clock.advance(1.1);
     }
     // The board alert's message, answered; empty when none is up.
     std::string answerAlert() {
