@@ -831,8 +831,7 @@ TEST_F(LostFilesTest, OddFilesInTheDataFolderAreRefusedWithoutWaiting) {
             EXPECT_TRUE(read.refused());
             EXPECT_NE(read.refusal.find(c.refusal), std::string::npos) << read.refusal;
         }
-        if (HasFailure())
-            return;
+        // The launch reads through the same reader: it returns as that did.
         launch();
         const std::string said = alertMessages(*controller(), clock);
         if (c.settings) {
