@@ -29,6 +29,7 @@
 #include "board/StatTracking.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/SaveQueue.h"
+#include "platform/graphics/Image.h"
 #include "poker/PokerBank.h"
 #include "table/Card.h"
 #include "table/Deck.h"
@@ -831,8 +832,7 @@ TEST_F(LostFilesTest, OddFilesInTheDataFolderAreRefusedWithoutWaiting) {
             EXPECT_TRUE(read.refused());
             EXPECT_NE(read.refusal.find(c.refusal), std::string::npos) << read.refusal;
         }
-        if (HasFailure())
-            return;
+        // The launch reads through the same reader: it returns as that did.
         launch();
         const std::string said = alertMessages(*controller(), clock);
         if (c.settings) {
@@ -860,6 +860,26 @@ TEST_F(LostFilesTest, OddFilesInTheDataFolderAreRefusedWithoutWaiting) {
         }
         forgetEverything();
     }
+}
+
+// The pictures the user picked, read at every launch, are refused the same way when a FIFO or a link
+// to a device takes their place.
+TEST_F(LostFilesTest, OddFilesInPlaceOfAPickedPictureAreRefusedWithoutWaiting) {
+    const auto documents = platform::Paths::shared().documentsDir();
+    std::filesystem::create_directories(documents);
+    const auto fifo = documents / "customBackground.png";
+    const auto link = documents / "customWallpaper.jpg";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    std::filesystem::create_symlink("/dev/zero", link);
+    for (const auto& file : {fifo, link}) {
+        SCOPED_TRACE(file);
+        const bool read = readWithWatchdog(
+            file.string(), [file] { return platform::Image::load(file.string()).has_value(); });
+        EXPECT_FALSE(read);
+    }
+    launch();
+    EXPECT_TRUE(game());
+    quit();
 }
 
 // A Documents folder that cannot be searched (a link to itself: ELOOP, which stops root as it stops
