@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Prints the wall and CPU minutes of each phase of the last scripts/test.sh run (from the stats file
-# it writes), then for each test build (sanitised, optimised) its slowest test entries and where its
-# build's time went by kind of step (from Ninja's log). Run it after a clean build (fresh build
-# folders, CCACHE_DISABLE=1) for figures that compare.
+# Prints the wall and CPU minutes and the minor page faults of each phase of the last scripts/test.sh
+# run (from the stats file it writes), then for each test build (sanitised, optimised) its slowest
+# test entries and where its build's time went by kind of step (from Ninja's log). Run it after a
+# clean build (fresh build folders, CCACHE_DISABLE=1) for figures that compare.
 #   scripts/build-stats.sh [build folder, default build/test]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,14 +14,20 @@ if [ ! -f "$stats" ]; then
 fi
 
 head -n 1 "$stats"
+# Each phase's minor page faults stand beside its CPU: the count hardly follows the machine or its
+# load, while the CPU they cost does (a fault costs about 1 us on one machine and 40 on another).
 awk '
+  $1 == "#" && $3 == "minor-page-faults" { faults[$2] = $4; next }
   /^#/ || NF != 4 || $2 !~ /^[0-9.]+$/ { next }
-  {
-    cpu = $3 + $4
-    printf "%-16s %7.1f wall-min %7.1f cpu-min\n", $1, $2 / 60, cpu / 60
-    wall += $2; total += cpu
+  { order[++n] = $1; wall[$1] = $2; cpu[$1] = $3 + $4 }
+  END {
+    for (i = 1; i <= n; ++i) {
+      p = order[i]
+      printf "%-20s %6.1f wall-min %6.1f cpu-min %6.2f M faults\n", p, wall[p] / 60, cpu[p] / 60, faults[p] / 1e6
+      w += wall[p]; c += cpu[p]; f += faults[p]
+    }
+    printf "%-20s %6.1f wall-min %6.1f cpu-min %6.2f M faults\n", "total", w / 60, c / 60, f / 1e6
   }
-  END { printf "%-16s %7.1f wall-min %7.1f cpu-min\n", "total", wall / 60, total / 60 }
 ' "$stats"
 grep -q "exited with non-zero" "$stats" && echo "(a phase failed: its figures cover the run up to the failure)"
 
