@@ -47,9 +47,11 @@
 //     --references  where the snapshots are kept, for another run (default: a temporary folder)
 //     --maximise    1: each round ends with the window maximised through the window manager (as
 //                   its title bar's button does, _NET_WM_STATE) and restored, each judged as a size
-//     --idle        seconds the host may leave a size's right picture owed doing nothing (its
-//                   threads on no processor and waiting for none; default 0.5): a host that
-//                   draws late, whatever its build's speed (needs --host)
+//     --idle        seconds the host may leave a size's right picture owed doing nothing while
+//                   nothing it waits for works (no thread of the host, the X server or the window
+//                   manager runs or waits for a processor, and the checker holds no grab; default
+//                   0.5): a host that sleeps on a size, whatever its build's speed or the load
+//                   (needs --host); one that works late is late by --limit
 //     --first       maximise: the launch's first size change is a maximise (and a restore), timed;
 //                   --first-after S seconds after the window shows (default 0)
 //     --host        the host's process; --waits the X server's and the window manager's. The
@@ -76,6 +78,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -303,8 +306,8 @@ struct Look {
     double t = 0;
     double c = 0;  // the limits' clock (LimitClock) at the look
     double s = 0;  // the server's clock (LimitClock::server) at the look
-    // c less the CPU the host's threads spent together since the clock's start: time the host did
-    // nothing towards the picture (slept, or waited for what never came).
+    // The time since the clock's start that the host did nothing towards the picture while nothing
+    // it waited for worked either (LimitClock::idle).
     double idle = 0;
     Size size;
     int x = 0, y = 0, w = 0, h = 0;  // the part the screen shows as the window's
@@ -435,6 +438,10 @@ class Reader {
 // The reader of the running check (made and ended with its display).
 Reader* reader = nullptr;
 
+// Seconds the checker has held the X server grabbed (its looks), all told: the host may wait
+// for the server meanwhile, which is not the host's idleness.
+double grabbedSeconds = 0;
+
 // The limits' clock: seconds of the wall clock (what the user waits), less the time the host's
 // threads spent waiting for a processor meanwhile (their run-queue time,
 // /proc/PID/task/TID/schedstat): a host that sleeps, or waits for something that never comes, is
@@ -445,13 +452,23 @@ Reader* reader = nullptr;
 // side: between two readings no more is left out than the time between them. Never less than
 // the CPU the host's main thread spent meanwhile. Without --host, the wall clock. Read in the
 // order of time.
+// It also keeps what the host did: its threads' CPU, and the time nothing that draws its picture
+// did anything, its idleness: between two readings at which no thread of the host, the X server
+// or the window manager is running or waiting for a processor, the part of the interval in which
+// none of them can have run or waited either (the interval less the most any one of them ran and
+// waited in it) and the checker held no grab. A host that sleeps is idle; one that spins, or
+// waits for a starved X server or window manager, or for the checker's grab, is not, however
+// loaded the machine.
 class LimitClock {
   public:
     // A process whose picture or judgement the host's times depend on: raised above the load, or
-    // its waits left out.
-    void watch(pid_t pid) {
+    // its waits left out. `draws`: the X server or the window manager, whose work the host's
+    // idleness leaves out (the checker's own is its grabs).
+    void watch(pid_t pid, bool draws) {
         if (setpriority(PRIO_PROCESS, static_cast<id_t>(pid), kRaisedNice) != 0)
             pids_.push_back(pid);
+        if (draws)
+            drawers_.push_back(pid);
         // Its threads made before now (an X server's, a checker's) keep their own priority.
         const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
         if (DIR* dir = opendir(tasks.c_str())) {
@@ -475,15 +492,18 @@ class LimitClock {
     void start() {
         if (!host_)
             return;
-        last_ = waits();
+        last_ = times();
         lastWall_ = 0;
         lost_ = lostServer_ = 0;
         server_ = 0;
         hostCpu0_ = hostCpu();
-        busy0_ = busy_ = hostBusy(last_);
+        busy_ = idle_ = 0;
+        grabbed_ = grabbedSeconds;
     }
     // Seconds of CPU the host's threads spent, all together, up to the last reading since start().
-    double busy() const { return busy_ - busy0_; }
+    double busy() const { return busy_; }
+    // Seconds the host was idle (above) up to the last reading since start().
+    double idle() const { return idle_; }
     // The server's clock at the last reading: the wall clock less only what the X server, the window
     // manager, the checker, the host's resize watch and its main thread (whose sends hold the server)
     // waited, not the host's other threads (its drawing's helpers): the clock of what the X server
@@ -495,34 +515,59 @@ class LimitClock {
     double at(double wall) {
         if (!host_)
             return wall;
-        const auto now = waits();
-        double waited = 0, serverWaited = 0;
-        for (const auto& [task, seconds] : now) {
-            if (task.second < 0)
-                continue;  // the host's CPU
+        const auto now = times();
+        double waited = 0, serverWaited = 0, ran = 0, active = 0;
+        bool runnable = false;
+        for (const auto& [task, time] : now) {
             const auto before = last_.find(task);
-            const double more = seconds - (before == last_.end() ? 0 : before->second);
-            if (task.first != 0)
-                waited += more;
-            if (task.first != host_)
-                serverWaited += more;
+            const Times was = before == last_.end() ? Times{} : before->second;
+            const double moreWaited = time.waited - was.waited, moreRan = time.ran - was.ran;
+            const bool unraised = std::find(pids_.begin(), pids_.end(), task.first) != pids_.end();
+            if (unraised)
+                waited += moreWaited;
+            if (time.serverSide || (unraised && task.first != host_))
+                serverWaited += moreWaited;
+            if (task.first == host_)
+                ran += moreRan;
+            if (task.first == host_ ||
+                std::find(drawers_.begin(), drawers_.end(), task.first) != drawers_.end()) {
+                active = std::max(active, moreRan + moreWaited);
+                runnable = runnable || time.runnable;
+            }
         }
         const double interval = std::max(0.0, wall - lastWall_);
         lost_ += std::clamp(waited, 0.0, interval);
         lostServer_ += std::clamp(serverWaited, 0.0, interval);
+        if (!runnable)
+            idle_ += std::max(0.0, interval - std::max(active, grabbedSeconds - grabbed_));
+        grabbed_ = grabbedSeconds;
         server_ = wall - lostServer_;
+        busy_ += ran;
         last_ = now;
-        busy_ = hostBusy(now);
         lastWall_ = std::max(lastWall_, wall);
         return std::max(hostCpu() - hostCpu0_, wall - lost_);
     }
 
   private:
-    // Each thread's seconds waiting for a processor so far, by process and thread; the host's
-    // threads' seconds on a processor under the key (host, -TID).
-    std::map<std::pair<pid_t, long>, double> waits() const {
-        std::map<std::pair<pid_t, long>, double> all;
-        for (pid_t pid : pids_) {
+    // A thread's seconds on a processor and waiting for one so far; serverSide: the host's resize
+    // watch or main thread, on the server's clock (the watch has the X server paint the scaled
+    // frame and repaint exposures, and the main thread's sends hold the server, a grab that the
+    // watch's paint waits for).
+    // runnable: on a processor or waiting for one as it was read (a thread's wait is added to its
+    // schedstat only once it runs again, so a reading alone would not show it waiting now).
+    struct Times {
+        double ran = 0, waited = 0;
+        bool serverSide = false, runnable = false;
+    };
+    // Every thread of the host, of the processes whose waits are left out and of the X server and
+    // window manager, by process and thread.
+    std::map<std::pair<pid_t, long>, Times> times() const {
+        std::map<std::pair<pid_t, long>, Times> all;
+        std::vector<pid_t> read = pids_;
+        read.insert(read.end(), drawers_.begin(), drawers_.end());
+        std::sort(read.begin(), read.end());
+        read.erase(std::unique(read.begin(), read.end()), read.end());
+        for (pid_t pid : read) {
             const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
             DIR* dir = opendir(tasks.c_str());
             if (!dir)
@@ -533,36 +578,39 @@ class LimitClock {
                 unsigned long long ran = 0, waited = 0;
                 if (!readSchedstat(tasks + "/" + entry->d_name + "/schedstat", ran, waited))
                     continue;
-                all[{pid, std::atol(entry->d_name)}] = waited / 1e9;
+                const long tid = std::atol(entry->d_name);
+                Times& t = all[{pid, tid}];
+                t.ran = ran / 1e9;
+                t.waited = waited / 1e9;
+                t.runnable = stateOf(tasks + "/" + entry->d_name + "/stat") == 'R';
                 if (pid != host_)
                     continue;
-                all[{pid, -std::atol(entry->d_name)}] = ran / 1e9;
-                // The host's thread that has the X server paint the scaled frame and repaint exposures
-                // is on the server's clock too (under the key (0, TID)), and so is its main thread,
-                // whose sends hold the server (a grab) that the watch's paint waits for.
                 char name[32] = {};
                 if (std::FILE* comm = std::fopen((tasks + "/" + entry->d_name + "/comm").c_str(), "r")) {
                     if (!std::fgets(name, sizeof name, comm))
                         name[0] = 0;
                     std::fclose(comm);
                 }
-                if (std::string(name).rfind(kWatchThread, 0) == 0 || std::atol(entry->d_name) == pid)
-                    all[{0, std::atol(entry->d_name)}] = waited / 1e9;
+                t.serverSide = std::string(name).rfind(kWatchThread, 0) == 0 || tid == pid;
             }
             closedir(dir);
         }
         return all;
     }
-    double hostBusy(const std::map<std::pair<pid_t, long>, double>& read) const {
-        double ran = 0;
-        for (const auto& [task, seconds] : read)
-            if (task.first == host_ && task.second < 0)
-                ran += seconds;
-        return ran;
-    }
     double hostCpu() const {
         unsigned long long ran = 0, waited = 0;
         return readSchedstat("/proc/" + std::to_string(host_) + "/schedstat", ran, waited) ? ran / 1e9 : 0;
+    }
+    // The state letter of /proc/.../stat (R: running or runnable), 0 where it cannot be read.
+    static char stateOf(const std::string& path) {
+        char line[512] = {};
+        std::FILE* file = std::fopen(path.c_str(), "r");
+        if (!file)
+            return 0;
+        const size_t n = std::fread(line, 1, sizeof line - 1, file);
+        std::fclose(file);
+        const char* close = std::strrchr(line, ')');
+        return close && close + 2 < line + n ? close[2] : 0;
     }
     static bool readSchedstat(const std::string& path, unsigned long long& ran, unsigned long long& waited) {
         std::FILE* file = std::fopen(path.c_str(), "r");
@@ -577,11 +625,12 @@ class LimitClock {
     // The name the host gives its resize watch's thread (platform/ui/sdl/X11Resize.cpp).
     static constexpr const char* kWatchThread = "velmora-resize";
     pid_t host_ = 0;
-    std::vector<pid_t> pids_;  // the host, and what could not be raised
-    std::map<std::pair<pid_t, long>, double> last_;
+    std::vector<pid_t> pids_;     // the host, and what could not be raised
+    std::vector<pid_t> drawers_;  // the X server and the window manager
+    std::map<std::pair<pid_t, long>, Times> last_;
     double lastWall_ = 0, lost_ = 0;
     double hostCpu0_ = 0;
-    double busy0_ = 0, busy_ = 0;
+    double busy_ = 0, idle_ = 0, grabbed_ = 0;
     double lostServer_ = 0, server_ = 0;
 };
 
@@ -660,10 +709,12 @@ bool visiblePart(Display* display, Window window, int& x, int& y, int& w, int& h
 // The window's size and pixels of one moment: read while no other client's request runs.
 Look lookAtOnce(Display* display, Window window, double start);
 Look look(Display* display, Window window, double start) {
+    const double grabbed = now();
     XGrabServer(display);
     Look l = lookAtOnce(display, window, start);
     XUngrabServer(display);
     XFlush(display);
+    grabbedSeconds += now() - grabbed;
     return l;
 }
 
@@ -672,7 +723,7 @@ Look lookAtOnce(Display* display, Window window, double start) {
     l.t = now() - start;
     l.c = limitClock.at(l.t);
     l.s = limitClock.hostGiven() ? limitClock.server() : l.t;
-    l.idle = std::max(0.0, l.c - limitClock.busy());
+    l.idle = limitClock.idle();
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(display, window, &attributes) ||
         !visiblePart(display, window, l.x, l.y, l.w, l.h, l.covered))
@@ -1133,7 +1184,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         else if (name == "--waits") {
             std::stringstream pids(value);
             for (long pid = 0; pids >> pid;)
-                limitClock.watch(static_cast<pid_t>(pid));
+                limitClock.watch(static_cast<pid_t>(pid), true);
         } else
             return std::nullopt;
     }
@@ -1157,7 +1208,7 @@ int main(int argc, char** argv) {
     }
     // The checker's own looks wait for a processor too.
     if (limitClock.hostGiven())
-        limitClock.watch(getpid());
+        limitClock.watch(getpid(), false);
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "window_resizes: no X display\n");
