@@ -23,6 +23,8 @@
 #                                  size itself draws that size (0: not, the default)
 #   LIMIT=2 TAKE=1 ...             seconds from a request to the right picture, and to the window
 #                                  having the size
+#   FIRST_LIMIT=6 ...              the first maximise's and restore's LIMIT where longer (the
+#                                  launch's put-off work may hold them up by an item)
 #   IDLE=0.5 ...                   seconds the host may leave a size's right picture owed while it
 #                                  does nothing and waits for nothing that works: no thread of it,
 #                                  of the X server or of the window manager runs or waits for a
@@ -84,7 +86,7 @@ for path in "${paths[@]}"; do
   "$RESIZES" --device 768x1024 \
     --sizes "${SIZES:-1440 1080,2880 2160,200 1300,3840 2160,1390 1390,2000 3000,667 375,1334 750,401 333}" \
     --rounds "$rounds" --limit "${LIMIT:-2}" --take "${TAKE:-1}" --scaled "${SCALED:-0.1}" --idle "${IDLE:-0.5}" --drag "${DRAG-600 800,1200 900}" --maximise "${MAXIMISE:-1}" \
-    --first "${FIRST:-maximise}" --first-after "${FIRST_AFTER:-0}" --reference "$0 --reference" --references "$work/references" \
+    --first "${FIRST:-maximise}" --first-after "${FIRST_AFTER:-0}" --first-limit "${FIRST_LIMIT:-0}" --reference "$0 --reference" --references "$work/references" \
     --host "$host" --waits "$server $manager" || status=$?
   if ! kill -0 "$host" 2> /dev/null; then
     echo "check-window-resizes: the host ended" >&2

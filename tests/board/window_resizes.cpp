@@ -53,7 +53,9 @@
 //                   0.5): a host that sleeps on a size, whatever its build's speed or the load
 //                   (needs --host); one that works late is late by --limit
 //     --first       maximise: the launch's first size change is a maximise (and a restore), timed;
-//                   --first-after S seconds after the window shows (default 0)
+//                   --first-after S seconds after the window shows (default 0), --first-limit S
+//                   their right picture's limit where longer than --limit (the launch's put-off
+//                   work may hold them up by an item)
 //     --host        the host's process; --waits the X server's and the window manager's. The
 //                   limits are then kept on the wall clock less what those processes and this one
 //                   waited for a processor meanwhile (LimitClock): --limit less the host's waits
@@ -779,7 +781,7 @@ struct Options {
     bool landscapeOnly = false;
     std::vector<Size> sizes;
     int rounds = 3;
-    double limit = 2, take = 1, scaled = 0.1, idle = 0.5;
+    double limit = 2, firstLimit = 0, take = 1, scaled = 0.1, idle = 0.5;
     std::vector<Size> drag;  // from, to; empty: none
     bool maximise = false;
     bool maximiseFirst = false;  // the launch's first size change: maximised, then restored
@@ -937,8 +939,12 @@ void askMaximised(Display* display, Window window, bool maximised) {
 enum class Ask { Size, Maximise, Restore };
 
 void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& label,
-                    const std::vector<Size>& through = {}, double step = 0, Ask how = Ask::Size) {
+                    const std::vector<Size>& through = {}, double step = 0, Ask how = Ask::Size,
+                    bool launch = false) {
     const Options& o = judge.options;
+    // The launch's first size change may wait for an item of the work the launch put off (the
+    // engine's start), which the size ends the turn after.
+    const double limit = launch ? std::max(o.limit, o.firstLimit) : o.limit;
     const Look before = look(judge.display, judge.window, now());
     for (const Size& size : through) {
         XResizeWindow(judge.display, judge.window, static_cast<unsigned>(size.w),
@@ -995,7 +1001,7 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
             elapsed >= (limitClock.hostGiven() && !(expected == before.size) ? 60 : kAnswerWait);
         if (right >= 0 && elapsed >= hold && settled)
             break;
-        if (right < 0 && (timed ? (clock > o.limit && elapsed > hold) || elapsed > 120 : elapsed > 60))
+        if (right < 0 && (timed ? (clock > limit && elapsed > hold) || elapsed > 120 : elapsed > 60))
             break;
         Look l = look(judge.display, judge.window, start + (judge.making - making));
         if (!l.ok) {
@@ -1104,11 +1110,11 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
         judge.fault(at + ": the window is larger than its " + sizeName(screen) + " screen");
     if (right < 0) {
         const Look last = look(judge.display, judge.window, start);
-        judge.fault(at + ": no right picture within " + seconds(o.limit) + "; what it shows now",
+        judge.fault(at + ": no right picture within " + seconds(limit) + "; what it shows now",
                     last.ok ? &last : nullptr);
-    } else if (timed && notRight > o.limit)
+    } else if (timed && notRight > limit)
         judge.fault(at + ": the right picture came at " + seconds(right) + " (another showed at " +
-                    seconds(notRight) + "), later than " + seconds(o.limit));
+                    seconds(notRight) + "), later than " + seconds(limit));
     if (timed && notRightIdle > o.idle)
         judge.fault(at + ": the host left the right picture owed while idle for " + seconds(notRightIdle) +
                     " (another showed at " + seconds(notRight) + "), longer than " + seconds(o.idle));
@@ -1124,7 +1130,7 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
     if (timed && through.empty() && !(expected == before.size)) {
         if (changed < 0)
             judge.fault(at + ": the asked size " + askedName + " was not taken within " +
-                        seconds(std::max(o.limit, hold)));
+                        seconds(std::max(limit, hold)));
         else if (unchanged > o.take)
             judge.fault(at + ": the asked size " + askedName + " was taken at " + seconds(changed) +
                         " (the size before showed at " + seconds(unchanged) + "), later than " +
@@ -1161,6 +1167,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             o.rounds = std::atoi(value.c_str());
         else if (name == "--limit")
             o.limit = std::atof(value.c_str());
+        else if (name == "--first-limit")
+            o.firstLimit = std::atof(value.c_str());
         else if (name == "--take")
             o.take = std::atof(value.c_str());
         else if (name == "--scaled")
@@ -1278,8 +1286,8 @@ int main(int argc, char** argv) {
         if (!judge.lastRight)
             judge.fault("launch: no right picture within 60 s");
         sleepFor(o.firstAfter);
-        resizeAndWatch(judge, {}, true, "first maximised", {}, 0, Ask::Maximise);
-        resizeAndWatch(judge, {}, true, "first restored", {}, 0, Ask::Restore);
+        resizeAndWatch(judge, {}, true, "first maximised", {}, 0, Ask::Maximise, true);
+        resizeAndWatch(judge, {}, true, "first restored", {}, 0, Ask::Restore, true);
     }
     for (int round = 0; round <= o.rounds; ++round) {
         const bool timed = round > 0;
