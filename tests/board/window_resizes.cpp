@@ -507,8 +507,9 @@ class LimitClock {
     // Seconds the host was idle (above) up to the last reading since start().
     double idle() const { return idle_; }
     // The server's clock at the last reading: the wall clock less only what the X server, the window
-    // manager, the checker, the host's resize watch and its main thread (whose sends hold the server)
-    // waited, not the host's other threads (its drawing's helpers): the clock of what the X server
+    // manager, the checker, the host's resize watch, its main thread (whose sends hold the server)
+    // and Mesa's rasteriser threads (a swap sent under the main thread's grab ends on them) waited,
+    // not the host's other threads (its drawing's helpers): the clock of what the X server
     // shows at the watch's word (the last frame scaled, an uncovered part repainted) and of the
     // window manager's answer.
     double server() const { return server_; }
@@ -552,9 +553,10 @@ class LimitClock {
 
   private:
     // A thread's seconds on a processor and waiting for one so far; serverSide: the host's resize
-    // watch or main thread, on the server's clock (the watch has the X server paint the scaled
-    // frame and repaint exposures, and the main thread's sends hold the server, a grab that the
-    // watch's paint waits for).
+    // watch, main thread or Mesa's rasteriser threads, on the server's clock (the watch has the X
+    // server paint the scaled frame and repaint exposures, and the main thread's sends hold the
+    // server, a grab that the watch's paint waits for, while a swap's drawing ends on the
+    // rasteriser's threads).
     // runnable: on a processor or waiting for one as it was read (a thread's wait is added to its
     // schedstat only once it runs again, so a reading alone would not show it waiting now).
     struct Times {
@@ -593,7 +595,8 @@ class LimitClock {
                         name[0] = 0;
                     std::fclose(comm);
                 }
-                t.serverSide = std::string(name).rfind(kWatchThread, 0) == 0 || tid == pid;
+                t.serverSide = std::string(name).rfind(kWatchThread, 0) == 0 ||
+                               std::string(name).rfind(kRasteriserThread, 0) == 0 || tid == pid;
             }
             closedir(dir);
         }
@@ -626,6 +629,8 @@ class LimitClock {
     static constexpr int kRaisedNice = -10;
     // The name the host gives its resize watch's thread (platform/ui/sdl/X11Resize.cpp).
     static constexpr const char* kWatchThread = "velmora-resize";
+    // The names Mesa's software rasteriser gives its threads.
+    static constexpr const char* kRasteriserThread = "llvmpipe";
     pid_t host_ = 0;
     std::vector<pid_t> pids_;     // the host, and what could not be raised
     std::vector<pid_t> drawers_;  // the X server and the window manager
