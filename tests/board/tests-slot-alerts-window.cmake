@@ -152,7 +152,8 @@ if(TARGET platform_ui_sdl)
       endif()
       # The right picture's limit on the limit clock (the wall clock less the host's waits for a
       # processor: a host that works late is late, whatever the load): the optimised host's right
-      # pictures in a round come within 0.3 s here, the sanitised host's take several times that.
+      # pictures in a round came within 0.71 s in 10 runs here, the sanitised host's take several
+      # times that.
       # The launch's first maximise and restore may wait for an item of the work the launch put off
       # (the engine's start, up to 1.3 s of the host's CPU here): 6 s.
       if(VELMORA_SANITIZE)
