@@ -17,13 +17,19 @@
 #                                  manager, timed, and a restore (none: not), FIRST_AFTER seconds
 #                                  after the window shows (default 0)
 #   HOLD=1 ...                     the host's SDL never reads the configures of the window's first
-#                                  size change (VELMORA_HOLD_SDL_CONFIGURES), as it once missed a
-#                                  first maximise under load: only the window following the X
-#                                  server's size itself draws that size (0: not, the default)
+#                                  size change (VELMORA_HOLD_SDL_CONFIGURES, a hook of the test
+#                                  builds only: -DVELMORA_TEST_HOOKS=ON), as it once missed a first
+#                                  maximise under load: only the window following the X server's
+#                                  size itself draws that size (0: not, the default)
 #   LIMIT=2 TAKE=1 ...             seconds from a request to the right picture, and to the window
 #                                  having the size
+#   FIRST_LIMIT=6 ...              the first maximise's and restore's LIMIT where longer (the
+#                                  launch's put-off work may hold them up by an item)
 #   IDLE=0.5 ...                   seconds the host may leave a size's right picture owed while it
-#                                  does nothing (its threads neither run nor wait for a processor)
+#                                  does nothing and waits for nothing that works: no thread of it,
+#                                  of the X server or of the window manager runs or waits for a
+#                                  processor, and the checker holds no grab (a host that works
+#                                  late is late by LIMIT)
 #   SCALED=0.1 ...                 seconds from the window having a size to its first scaled (or
 #                                  right) picture; before it, only what the X server shows by itself
 #                                  The limits are seconds of the wall clock less what the host, the
@@ -80,7 +86,7 @@ for path in "${paths[@]}"; do
   "$RESIZES" --device 768x1024 \
     --sizes "${SIZES:-1440 1080,2880 2160,200 1300,3840 2160,1390 1390,2000 3000,667 375,1334 750,401 333}" \
     --rounds "$rounds" --limit "${LIMIT:-2}" --take "${TAKE:-1}" --scaled "${SCALED:-0.1}" --idle "${IDLE:-0.5}" --drag "${DRAG-600 800,1200 900}" --maximise "${MAXIMISE:-1}" \
-    --first "${FIRST:-maximise}" --first-after "${FIRST_AFTER:-0}" --reference "$0 --reference" --references "$work/references" \
+    --first "${FIRST:-maximise}" --first-after "${FIRST_AFTER:-0}" --first-limit "${FIRST_LIMIT:-0}" --reference "$0 --reference" --references "$work/references" \
     --host "$host" --waits "$server $manager" || status=$?
   if ! kill -0 "$host" 2> /dev/null; then
     echo "check-window-resizes: the host ended" >&2
@@ -90,6 +96,10 @@ for path in "${paths[@]}"; do
   kill "$host"
   wait "$host" 2> /dev/null || true
   [ $status -eq 2 ] && { cat "$work/host.log" >&2; exit 2; }
+  if [ "${HOLD:-0}" = 1 ] && ! grep -q 'configures of another size .* held' "$work/host.log"; then
+    echo "check-window-resizes: HOLD=1, but the host held nothing (a build without -DVELMORA_TEST_HOOKS=ON?)" >&2
+    exit 2
+  fi
   echo "the $path path under openbox: $([ $status -eq 0 ] && echo passed || echo failed)"
   [ $status -eq 0 ] || grep '^\[window\]' "$work/host.log" | sed 's/^/  host: /' || true
   [ $status -eq 0 ] || failed=1

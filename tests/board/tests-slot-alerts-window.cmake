@@ -28,6 +28,14 @@ if(TARGET platform_ui_sdl)
     target_compile_definitions(board_window_tests PRIVATE VELMORA_TEST_X11)
   endif()
   find_program(VELMORA_XVFB_RUN xvfb-run)
+  # The host's window entries against its X server check for leaks: what the host keeps of its own
+  # to exit is a fault (the resize watch's GC once was); libraries that keep memory until exit
+  # (Mesa, D-Bus, fontconfig) are left out by library in scripts/lsan.supp. Those that show the
+  # engine's menus do not: memory kept by a GL driver module unloaded before exit has no library
+  # name to leave out by.
+  string(REPLACE "detect_leaks=0" "detect_leaks=1" VELMORA_WINDOW_ASAN "${VELMORA_ASAN_OPTIONS_NO_LEAKS}")
+  set(VELMORA_WINDOW_SANITIZERS
+      "ASAN_OPTIONS=${VELMORA_WINDOW_ASAN};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp")
   # Every Xvfb here runs with -noreset: by default the server resets when its last client goes
   # (a test's window closing), and a window opened during the reset could not reach the display.
   # On an X server of their own (what the X server shows is checked there), once with the changed
@@ -142,10 +150,21 @@ if(TARGET platform_ui_sdl)
       else()
         set(held HOLD=0)
       endif()
+      # The right picture's limit on the limit clock (the wall clock less the host's waits for a
+      # processor: a host that works late is late, whatever the load): the optimised host's right
+      # pictures in a round came within 0.71 s in 10 runs here, the sanitised host's take several
+      # times that.
+      # The launch's first maximise and restore may wait for an item of the work the launch put off
+      # (the engine's start, up to 1.3 s of the host's CPU here): 6 s.
+      if(VELMORA_SANITIZE)
+        set(limit LIMIT=6)
+      else()
+        set(limit LIMIT=1.2)
+      endif()
       add_test(NAME board_window_resizes
                COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check-window-resizes.sh copy,swap,software 1)
       set_tests_properties(board_window_resizes PROPERTIES
-        ENVIRONMENT "VELMORA=$<TARGET_FILE:velmora>;RESIZES=$<TARGET_FILE:board_window_resizes>;SIZES=1440 1080,2880 2160,667 375;${held};LIMIT=6;TAKE=1;SCALED=0.1;MAXIMISE=0;ALSOFT_DRIVERS=null;ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS_NO_LEAKS};VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
+        ENVIRONMENT "VELMORA=$<TARGET_FILE:velmora>;RESIZES=$<TARGET_FILE:board_window_resizes>;SIZES=1440 1080,2880 2160,667 375;${held};${limit};FIRST_LIMIT=6;TAKE=1;SCALED=0.1;MAXIMISE=0;ALSOFT_DRIVERS=null;ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS_NO_LEAKS};VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
         TIMEOUT 600 RESOURCE_LOCK velmora_window_xvfb)
     endif()
     # The host against its X server (tests/board/window_server.sh): the server killed under it, idle
@@ -176,7 +195,7 @@ if(TARGET platform_ui_sdl)
     endforeach()
     if(VELMORA_XVFB)
       set(VELMORA_WINDOW_SERVER_ENV
-          "VELMORA=$<TARGET_FILE:velmora>;TOOL=$<TARGET_FILE:board_window_server>;ALSOFT_DRIVERS=null;ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS_NO_LEAKS};VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}")
+          "VELMORA=$<TARGET_FILE:velmora>;TOOL=$<TARGET_FILE:board_window_server>;ALSOFT_DRIVERS=null;${VELMORA_WINDOW_SANITIZERS};VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}")
       add_test(NAME board_window_server_lost COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window_server.sh lost)
       add_test(NAME board_window_server_signal COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window_server.sh signal)
       set_tests_properties(board_window_server_lost board_window_server_signal PROPERTIES

@@ -47,11 +47,15 @@
 //     --references  where the snapshots are kept, for another run (default: a temporary folder)
 //     --maximise    1: each round ends with the window maximised through the window manager (as
 //                   its title bar's button does, _NET_WM_STATE) and restored, each judged as a size
-//     --idle        seconds the host may leave a size's right picture owed doing nothing (its
-//                   threads on no processor and waiting for none; default 0.5): a host that
-//                   draws late, whatever its build's speed (needs --host)
+//     --idle        seconds the host may leave a size's right picture owed doing nothing while
+//                   nothing it waits for works (no thread of the host, the X server or the window
+//                   manager runs or waits for a processor, and the checker holds no grab; default
+//                   0.5): a host that sleeps on a size, whatever its build's speed or the load
+//                   (needs --host); one that works late is late by --limit
 //     --first       maximise: the launch's first size change is a maximise (and a restore), timed;
-//                   --first-after S seconds after the window shows (default 0)
+//                   --first-after S seconds after the window shows (default 0), --first-limit S
+//                   their right picture's limit where longer than --limit (the launch's put-off
+//                   work may hold them up by an item)
 //     --host        the host's process; --waits the X server's and the window manager's. The
 //                   limits are then kept on the wall clock less what those processes and this one
 //                   waited for a processor meanwhile (LimitClock): --limit less the host's waits
@@ -76,6 +80,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -303,8 +308,8 @@ struct Look {
     double t = 0;
     double c = 0;  // the limits' clock (LimitClock) at the look
     double s = 0;  // the server's clock (LimitClock::server) at the look
-    // c less the CPU the host's threads spent together since the clock's start: time the host did
-    // nothing towards the picture (slept, or waited for what never came).
+    // The time since the clock's start that the host did nothing towards the picture while nothing
+    // it waited for worked either (LimitClock::idle).
     double idle = 0;
     Size size;
     int x = 0, y = 0, w = 0, h = 0;  // the part the screen shows as the window's
@@ -435,6 +440,10 @@ class Reader {
 // The reader of the running check (made and ended with its display).
 Reader* reader = nullptr;
 
+// Seconds the checker has held the X server grabbed (its looks), all told: the host may wait
+// for the server meanwhile, which is not the host's idleness.
+double grabbedSeconds = 0;
+
 // The limits' clock: seconds of the wall clock (what the user waits), less the time the host's
 // threads spent waiting for a processor meanwhile (their run-queue time,
 // /proc/PID/task/TID/schedstat): a host that sleeps, or waits for something that never comes, is
@@ -445,13 +454,23 @@ Reader* reader = nullptr;
 // side: between two readings no more is left out than the time between them. Never less than
 // the CPU the host's main thread spent meanwhile. Without --host, the wall clock. Read in the
 // order of time.
+// It also keeps what the host did: its threads' CPU, and the time nothing that draws its picture
+// did anything, its idleness: between two readings at which no thread of the host, the X server
+// or the window manager is running or waiting for a processor, the part of the interval in which
+// none of them can have run or waited either (the interval less the most any one of them ran and
+// waited in it) and the checker held no grab. A host that sleeps is idle; one that spins, or
+// waits for a starved X server or window manager, or for the checker's grab, is not, however
+// loaded the machine.
 class LimitClock {
   public:
     // A process whose picture or judgement the host's times depend on: raised above the load, or
-    // its waits left out.
-    void watch(pid_t pid) {
+    // its waits left out. `draws`: the X server or the window manager, whose work the host's
+    // idleness leaves out (the checker's own is its grabs).
+    void watch(pid_t pid, bool draws) {
         if (setpriority(PRIO_PROCESS, static_cast<id_t>(pid), kRaisedNice) != 0)
             pids_.push_back(pid);
+        if (draws)
+            drawers_.push_back(pid);
         // Its threads made before now (an X server's, a checker's) keep their own priority.
         const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
         if (DIR* dir = opendir(tasks.c_str())) {
@@ -475,18 +494,22 @@ class LimitClock {
     void start() {
         if (!host_)
             return;
-        last_ = waits();
+        last_ = times();
         lastWall_ = 0;
         lost_ = lostServer_ = 0;
         server_ = 0;
         hostCpu0_ = hostCpu();
-        busy0_ = busy_ = hostBusy(last_);
+        busy_ = idle_ = 0;
+        grabbed_ = grabbedSeconds;
     }
     // Seconds of CPU the host's threads spent, all together, up to the last reading since start().
-    double busy() const { return busy_ - busy0_; }
+    double busy() const { return busy_; }
+    // Seconds the host was idle (above) up to the last reading since start().
+    double idle() const { return idle_; }
     // The server's clock at the last reading: the wall clock less only what the X server, the window
-    // manager, the checker, the host's resize watch and its main thread (whose sends hold the server)
-    // waited, not the host's other threads (its drawing's helpers): the clock of what the X server
+    // manager, the checker, the host's resize watch, its main thread (whose sends hold the server)
+    // and Mesa's rasteriser threads (a swap sent under the main thread's grab ends on them) waited,
+    // not the host's other threads (its drawing's helpers): the clock of what the X server
     // shows at the watch's word (the last frame scaled, an uncovered part repainted) and of the
     // window manager's answer.
     double server() const { return server_; }
@@ -495,34 +518,60 @@ class LimitClock {
     double at(double wall) {
         if (!host_)
             return wall;
-        const auto now = waits();
-        double waited = 0, serverWaited = 0;
-        for (const auto& [task, seconds] : now) {
-            if (task.second < 0)
-                continue;  // the host's CPU
+        const auto now = times();
+        double waited = 0, serverWaited = 0, ran = 0, active = 0;
+        bool runnable = false;
+        for (const auto& [task, time] : now) {
             const auto before = last_.find(task);
-            const double more = seconds - (before == last_.end() ? 0 : before->second);
-            if (task.first != 0)
-                waited += more;
-            if (task.first != host_)
-                serverWaited += more;
+            const Times was = before == last_.end() ? Times{} : before->second;
+            const double moreWaited = time.waited - was.waited, moreRan = time.ran - was.ran;
+            const bool unraised = std::find(pids_.begin(), pids_.end(), task.first) != pids_.end();
+            if (unraised)
+                waited += moreWaited;
+            if (time.serverSide || (unraised && task.first != host_))
+                serverWaited += moreWaited;
+            if (task.first == host_)
+                ran += moreRan;
+            if (task.first == host_ ||
+                std::find(drawers_.begin(), drawers_.end(), task.first) != drawers_.end()) {
+                active = std::max(active, moreRan + moreWaited);
+                runnable = runnable || time.runnable;
+            }
         }
         const double interval = std::max(0.0, wall - lastWall_);
         lost_ += std::clamp(waited, 0.0, interval);
         lostServer_ += std::clamp(serverWaited, 0.0, interval);
+        if (!runnable)
+            idle_ += std::max(0.0, interval - std::max(active, grabbedSeconds - grabbed_));
+        grabbed_ = grabbedSeconds;
         server_ = wall - lostServer_;
+        busy_ += ran;
         last_ = now;
-        busy_ = hostBusy(now);
         lastWall_ = std::max(lastWall_, wall);
         return std::max(hostCpu() - hostCpu0_, wall - lost_);
     }
 
   private:
-    // Each thread's seconds waiting for a processor so far, by process and thread; the host's
-    // threads' seconds on a processor under the key (host, -TID).
-    std::map<std::pair<pid_t, long>, double> waits() const {
-        std::map<std::pair<pid_t, long>, double> all;
-        for (pid_t pid : pids_) {
+    // A thread's seconds on a processor and waiting for one so far; serverSide: the host's resize
+    // watch, main thread or Mesa's rasteriser threads, on the server's clock (the watch has the X
+    // server paint the scaled frame and repaint exposures, and the main thread's sends hold the
+    // server, a grab that the watch's paint waits for, while a swap's drawing ends on the
+    // rasteriser's threads).
+    // runnable: on a processor or waiting for one as it was read (a thread's wait is added to its
+    // schedstat only once it runs again, so a reading alone would not show it waiting now).
+    struct Times {
+        double ran = 0, waited = 0;
+        bool serverSide = false, runnable = false;
+    };
+    // Every thread of the host, of the processes whose waits are left out and of the X server and
+    // window manager, by process and thread.
+    std::map<std::pair<pid_t, long>, Times> times() const {
+        std::map<std::pair<pid_t, long>, Times> all;
+        std::vector<pid_t> read = pids_;
+        read.insert(read.end(), drawers_.begin(), drawers_.end());
+        std::sort(read.begin(), read.end());
+        read.erase(std::unique(read.begin(), read.end()), read.end());
+        for (pid_t pid : read) {
             const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
             DIR* dir = opendir(tasks.c_str());
             if (!dir)
@@ -533,36 +582,40 @@ class LimitClock {
                 unsigned long long ran = 0, waited = 0;
                 if (!readSchedstat(tasks + "/" + entry->d_name + "/schedstat", ran, waited))
                     continue;
-                all[{pid, std::atol(entry->d_name)}] = waited / 1e9;
+                const long tid = std::atol(entry->d_name);
+                Times& t = all[{pid, tid}];
+                t.ran = ran / 1e9;
+                t.waited = waited / 1e9;
+                t.runnable = stateOf(tasks + "/" + entry->d_name + "/stat") == 'R';
                 if (pid != host_)
                     continue;
-                all[{pid, -std::atol(entry->d_name)}] = ran / 1e9;
-                // The host's thread that has the X server paint the scaled frame and repaint exposures
-                // is on the server's clock too (under the key (0, TID)), and so is its main thread,
-                // whose sends hold the server (a grab) that the watch's paint waits for.
                 char name[32] = {};
                 if (std::FILE* comm = std::fopen((tasks + "/" + entry->d_name + "/comm").c_str(), "r")) {
                     if (!std::fgets(name, sizeof name, comm))
                         name[0] = 0;
                     std::fclose(comm);
                 }
-                if (std::string(name).rfind(kWatchThread, 0) == 0 || std::atol(entry->d_name) == pid)
-                    all[{0, std::atol(entry->d_name)}] = waited / 1e9;
+                t.serverSide = std::string(name).rfind(kWatchThread, 0) == 0 ||
+                               std::string(name).rfind(kRasteriserThread, 0) == 0 || tid == pid;
             }
             closedir(dir);
         }
         return all;
     }
-    double hostBusy(const std::map<std::pair<pid_t, long>, double>& read) const {
-        double ran = 0;
-        for (const auto& [task, seconds] : read)
-            if (task.first == host_ && task.second < 0)
-                ran += seconds;
-        return ran;
-    }
     double hostCpu() const {
         unsigned long long ran = 0, waited = 0;
         return readSchedstat("/proc/" + std::to_string(host_) + "/schedstat", ran, waited) ? ran / 1e9 : 0;
+    }
+    // The state letter of /proc/.../stat (R: running or runnable), 0 where it cannot be read.
+    static char stateOf(const std::string& path) {
+        char line[512] = {};
+        std::FILE* file = std::fopen(path.c_str(), "r");
+        if (!file)
+            return 0;
+        const size_t n = std::fread(line, 1, sizeof line - 1, file);
+        std::fclose(file);
+        const char* close = std::strrchr(line, ')');
+        return close && close + 2 < line + n ? close[2] : 0;
     }
     static bool readSchedstat(const std::string& path, unsigned long long& ran, unsigned long long& waited) {
         std::FILE* file = std::fopen(path.c_str(), "r");
@@ -576,12 +629,15 @@ class LimitClock {
     static constexpr int kRaisedNice = -10;
     // The name the host gives its resize watch's thread (platform/ui/sdl/X11Resize.cpp).
     static constexpr const char* kWatchThread = "velmora-resize";
+    // The names Mesa's software rasteriser gives its threads.
+    static constexpr const char* kRasteriserThread = "llvmpipe";
     pid_t host_ = 0;
-    std::vector<pid_t> pids_;  // the host, and what could not be raised
-    std::map<std::pair<pid_t, long>, double> last_;
+    std::vector<pid_t> pids_;     // the host, and what could not be raised
+    std::vector<pid_t> drawers_;  // the X server and the window manager
+    std::map<std::pair<pid_t, long>, Times> last_;
     double lastWall_ = 0, lost_ = 0;
     double hostCpu0_ = 0;
-    double busy0_ = 0, busy_ = 0;
+    double busy_ = 0, idle_ = 0, grabbed_ = 0;
     double lostServer_ = 0, server_ = 0;
 };
 
@@ -660,10 +716,12 @@ bool visiblePart(Display* display, Window window, int& x, int& y, int& w, int& h
 // The window's size and pixels of one moment: read while no other client's request runs.
 Look lookAtOnce(Display* display, Window window, double start);
 Look look(Display* display, Window window, double start) {
+    const double grabbed = now();
     XGrabServer(display);
     Look l = lookAtOnce(display, window, start);
     XUngrabServer(display);
     XFlush(display);
+    grabbedSeconds += now() - grabbed;
     return l;
 }
 
@@ -672,7 +730,7 @@ Look lookAtOnce(Display* display, Window window, double start) {
     l.t = now() - start;
     l.c = limitClock.at(l.t);
     l.s = limitClock.hostGiven() ? limitClock.server() : l.t;
-    l.idle = std::max(0.0, l.c - limitClock.busy());
+    l.idle = limitClock.idle();
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(display, window, &attributes) ||
         !visiblePart(display, window, l.x, l.y, l.w, l.h, l.covered))
@@ -728,7 +786,7 @@ struct Options {
     bool landscapeOnly = false;
     std::vector<Size> sizes;
     int rounds = 3;
-    double limit = 2, take = 1, scaled = 0.1, idle = 0.5;
+    double limit = 2, firstLimit = 0, take = 1, scaled = 0.1, idle = 0.5;
     std::vector<Size> drag;  // from, to; empty: none
     bool maximise = false;
     bool maximiseFirst = false;  // the launch's first size change: maximised, then restored
@@ -886,8 +944,12 @@ void askMaximised(Display* display, Window window, bool maximised) {
 enum class Ask { Size, Maximise, Restore };
 
 void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& label,
-                    const std::vector<Size>& through = {}, double step = 0, Ask how = Ask::Size) {
+                    const std::vector<Size>& through = {}, double step = 0, Ask how = Ask::Size,
+                    bool launch = false) {
     const Options& o = judge.options;
+    // The launch's first size change may wait for an item of the work the launch put off (the
+    // engine's start), which the size ends the turn after.
+    const double limit = launch ? std::max(o.limit, o.firstLimit) : o.limit;
     const Look before = look(judge.display, judge.window, now());
     for (const Size& size : through) {
         XResizeWindow(judge.display, judge.window, static_cast<unsigned>(size.w),
@@ -944,7 +1006,7 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
             elapsed >= (limitClock.hostGiven() && !(expected == before.size) ? 60 : kAnswerWait);
         if (right >= 0 && elapsed >= hold && settled)
             break;
-        if (right < 0 && (timed ? (clock > o.limit && elapsed > hold) || elapsed > 120 : elapsed > 60))
+        if (right < 0 && (timed ? (clock > limit && elapsed > hold) || elapsed > 120 : elapsed > 60))
             break;
         Look l = look(judge.display, judge.window, start + (judge.making - making));
         if (!l.ok) {
@@ -1053,11 +1115,11 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
         judge.fault(at + ": the window is larger than its " + sizeName(screen) + " screen");
     if (right < 0) {
         const Look last = look(judge.display, judge.window, start);
-        judge.fault(at + ": no right picture within " + seconds(o.limit) + "; what it shows now",
+        judge.fault(at + ": no right picture within " + seconds(limit) + "; what it shows now",
                     last.ok ? &last : nullptr);
-    } else if (timed && notRight > o.limit)
+    } else if (timed && notRight > limit)
         judge.fault(at + ": the right picture came at " + seconds(right) + " (another showed at " +
-                    seconds(notRight) + "), later than " + seconds(o.limit));
+                    seconds(notRight) + "), later than " + seconds(limit));
     if (timed && notRightIdle > o.idle)
         judge.fault(at + ": the host left the right picture owed while idle for " + seconds(notRightIdle) +
                     " (another showed at " + seconds(notRight) + "), longer than " + seconds(o.idle));
@@ -1073,7 +1135,7 @@ void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& lab
     if (timed && through.empty() && !(expected == before.size)) {
         if (changed < 0)
             judge.fault(at + ": the asked size " + askedName + " was not taken within " +
-                        seconds(std::max(o.limit, hold)));
+                        seconds(std::max(limit, hold)));
         else if (unchanged > o.take)
             judge.fault(at + ": the asked size " + askedName + " was taken at " + seconds(changed) +
                         " (the size before showed at " + seconds(unchanged) + "), later than " +
@@ -1110,6 +1172,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             o.rounds = std::atoi(value.c_str());
         else if (name == "--limit")
             o.limit = std::atof(value.c_str());
+        else if (name == "--first-limit")
+            o.firstLimit = std::atof(value.c_str());
         else if (name == "--take")
             o.take = std::atof(value.c_str());
         else if (name == "--scaled")
@@ -1133,7 +1197,7 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         else if (name == "--waits") {
             std::stringstream pids(value);
             for (long pid = 0; pids >> pid;)
-                limitClock.watch(static_cast<pid_t>(pid));
+                limitClock.watch(static_cast<pid_t>(pid), true);
         } else
             return std::nullopt;
     }
@@ -1157,7 +1221,7 @@ int main(int argc, char** argv) {
     }
     // The checker's own looks wait for a processor too.
     if (limitClock.hostGiven())
-        limitClock.watch(getpid());
+        limitClock.watch(getpid(), false);
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "window_resizes: no X display\n");
@@ -1227,8 +1291,8 @@ int main(int argc, char** argv) {
         if (!judge.lastRight)
             judge.fault("launch: no right picture within 60 s");
         sleepFor(o.firstAfter);
-        resizeAndWatch(judge, {}, true, "first maximised", {}, 0, Ask::Maximise);
-        resizeAndWatch(judge, {}, true, "first restored", {}, 0, Ask::Restore);
+        resizeAndWatch(judge, {}, true, "first maximised", {}, 0, Ask::Maximise, true);
+        resizeAndWatch(judge, {}, true, "first restored", {}, 0, Ask::Restore, true);
     }
     for (int round = 0; round <= o.rounds; ++round) {
         const bool timed = round > 0;

@@ -10,8 +10,9 @@
 //     pages it touched for the first time; its CPU is reported too. The first round shows each
 //     size once to both and is not counted (the server attaches and faults in what it keeps). Each
 //     line is headed by NAME (the host's path). Exit status 1 when the host had the server attach
-//     a segment in a counted round, or touch more than F frames of the size in new pages beyond
-//     what the image window had it touch, a resize and back (default 0.01; negative: not judged).
+//     a segment in every counted round, or touch more than F frames of the size in new pages beyond
+//     what the image window had it touch, a resize and back, in the round that touched least
+//     (default 0.01; negative: not judged): what each resize asks, not what was made once, late.
 //     Counts, not times: the verdict is the same on a fast or slow, loaded or quiet machine,
 //     whatever a page fault costs there.
 //   window_server kill SERVER_PID HOST_PID idle|resizing MARK
@@ -22,7 +23,8 @@
 //     Runs the program with a SIGTERM already pending when it starts (blocked, then delivered as
 //     soon as the program lets it in) and answers its exit status, or 128 + the signal that ended it.
 //   window_server term HOST_PID
-//     Sends the host SIGTERM once its window shows and is still.
+//     Sends the host SIGTERM once its window shows and is still, after a resize (its resize watch
+//     has shown a scaled frame).
 //   window_server storm SERVER_PID HOST_PID quit|lost
 //     Resizes the host's window through a storm of sizes once it shows and is still (a drag of 40
 //     sizes 5 ms apart, large sizes one after another before each is laid out, one larger than the
@@ -365,7 +367,9 @@ int cost(pid_t server, pid_t host, int argc, char** argv) {
     };
     bool failed = false;
     for (const Size& size : sizes) {
-        WorkDone hostSum, imageSum;
+        // Each round's; judged by the least: what every resize asks, not what the server or the host
+        // made once, late (a buffer or segment made lazily may fall in a counted round).
+        std::vector<WorkDone> ofHost, ofImage;
         for (int round = 0; round <= rounds; ++round) {
             const auto i1 = measure(false, size), i2 = measure(false, home);
             const auto h1 = measure(true, size), h2 = measure(true, home);
@@ -380,39 +384,53 @@ int cost(pid_t server, pid_t host, int argc, char** argv) {
             WorkDone h = *h1, i = *i1;
             h += *h2;
             i += *i2;
-            hostSum += h;
-            imageSum += i;
+            ofHost.push_back(h);
+            ofImage.push_back(i);
             std::printf(
                 "%s, %dx%d round %d: the X server for the host's resize and back: %d segments attached, %lld "
                 "pages touched anew, %.1f ms of CPU; for the image window's: %d, %lld, %.1f ms\n",
                 name.c_str(), size.w, size.h, round, h.segmentsAttached, h.pagesTouched, h.cpu * 1e3,
                 i.segmentsAttached, i.pagesTouched, i.cpu * 1e3);
         }
+        auto least = [](const std::vector<WorkDone>& all, auto field) {
+            auto value = all.front().*field;
+            for (const WorkDone& w : all)
+                value = std::min(value, w.*field);
+            return value;
+        };
+        auto cpu = [](const std::vector<WorkDone>& all) {
+            double sum = 0;
+            for (const WorkDone& w : all)
+                sum += w.cpu;
+            return sum / static_cast<double>(all.size());
+        };
         // Pages in frames of the size: what the server touches for one whole picture of it.
         const double framePages = static_cast<double>(size.w) * size.h * 4 / 4096;
-        const double hostTouched = hostSum.pagesTouched / framePages / rounds,
-                     imageTouched = imageSum.pagesTouched / framePages / rounds;
+        const int hostSegments = least(ofHost, &WorkDone::segmentsAttached),
+                  imageSegments = least(ofImage, &WorkDone::segmentsAttached);
+        const double hostTouched = static_cast<double>(least(ofHost, &WorkDone::pagesTouched)) / framePages,
+                     imageTouched = static_cast<double>(least(ofImage, &WorkDone::pagesTouched)) / framePages;
         std::printf(
-            "%s, %dx%d, per resize and back: the X server attached %.1f segments (the image window %.1f) and "
-            "touched %.2f frames of the size in new pages (%.2f); its CPU %.1f ms (%.1f ms; %.2fx, reported "
-            "only)\n",
-            name.c_str(), size.w, size.h, static_cast<double>(hostSum.segmentsAttached) / rounds,
-            static_cast<double>(imageSum.segmentsAttached) / rounds, hostTouched, imageTouched,
-            hostSum.cpu * 1e3 / rounds, imageSum.cpu * 1e3 / rounds,
-            hostSum.cpu / std::max(imageSum.cpu, 1e-3));
-        if (hostSum.segmentsAttached > 0) {
+            "%s, %dx%d, a resize and back, the least of %d rounds: the X server attached %d segments (the "
+            "image "
+            "window %d) and touched %.2f frames of the size in new pages (%.2f); its CPU, on average, %.1f "
+            "ms "
+            "(%.1f ms; %.2fx, reported only)\n",
+            name.c_str(), size.w, size.h, rounds, hostSegments, imageSegments, hostTouched, imageTouched,
+            cpu(ofHost) * 1e3, cpu(ofImage) * 1e3, cpu(ofHost) / std::max(cpu(ofImage), 1e-6));
+        if (hostSegments > 0) {
             std::printf(
-                "fault: %s, at %dx%d the host had the X server attach %d shared-memory segments in %d "
-                "resizes "
+                "fault: %s, at %dx%d the host had the X server attach %d shared-memory segments in every "
+                "resize "
                 "and back (a segment made anew at a size: none is, once the screen's are kept)\n",
-                name.c_str(), size.w, size.h, hostSum.segmentsAttached, rounds);
+                name.c_str(), size.w, size.h, hostSegments);
             failed = true;
         }
         if (touched >= 0 && hostTouched > imageTouched + touched) {
             std::printf(
-                "fault: %s, at %dx%d the X server touched %.2f frames of the size in new pages for the "
-                "host's "
-                "resize and back, %.2f for the image window's (more than %.2f beyond it)\n",
+                "fault: %s, at %dx%d the X server touched %.2f frames of the size in new pages for every "
+                "resize "
+                "and back of the host's, %.2f for the image window's (more than %.2f beyond it)\n",
                 name.c_str(), size.w, size.h, hostTouched, imageTouched, touched);
             failed = true;
         }
@@ -439,6 +457,7 @@ int killServer(pid_t server, pid_t host, const std::string& when, const std::str
         for (int i = 0; i < 500 && cpuSeconds(host) - before < 0.02; ++i)
             usleep(2000);
     }
+    XCloseDisplay(display);  // while the server is there to close it
     std::ofstream(mark) << "killed\n";
     sleepFor(0.02);  // file times are in clock ticks
     kill(server, SIGKILL);
@@ -464,8 +483,18 @@ int signalled(char** program) {
 
 int term(pid_t host) {
     Display* display = XOpenDisplay(nullptr);
-    if (!display || !waitForWindow(display, "Velmora Solitaire", host))
+    if (!display)
         return 2;
+    const Window window = waitForWindow(display, "Velmora Solitaire", host);
+    if (!window) {
+        XCloseDisplay(display);
+        return 2;
+    }
+    untilStill({host}, 0.5, 60);
+    // Resized once, so its resize watch has shown a scaled frame (what it makes for that is freed
+    // at the quit, or the leak checker says so), and still again.
+    XResizeWindow(display, window, 1200, 900);
+    XSync(display, False);
     untilStill({host}, 0.5, 60);
     kill(host, SIGTERM);
     XCloseDisplay(display);
@@ -475,8 +504,11 @@ int term(pid_t host) {
 int storm(pid_t server, pid_t host, const std::string& end) {
     Display* display = XOpenDisplay(nullptr);
     const Window window = display ? waitForWindow(display, "Velmora Solitaire", host) : 0;
-    if (!window)
+    if (!window) {
+        if (display)
+            XCloseDisplay(display);
         return 2;
+    }
     untilStill({host}, 0.3, 60);
     auto resize = [&](int w, int h, double wait) {
         XResizeWindow(display, window, static_cast<unsigned>(w), static_cast<unsigned>(h));
@@ -495,6 +527,7 @@ int storm(pid_t server, pid_t host, const std::string& end) {
     resize(2880, 2160, 0);
     for (int i = 0; i < 500 && cpuSeconds(host) - before < 0.02; ++i)
         usleep(2000);
+    XCloseDisplay(display);
     if (end == "lost")
         kill(server, SIGKILL);
     else

@@ -6,9 +6,9 @@
 #                                  picture through it at every size (window_server cost ARGS), on
 #                                  each path of PATHS in turn on one server
 #   window_server.sh signal        SIGTERM to the host before its window opens (pending as it
-#                                  starts) and while its window is idle: each a quit, as closing
-#                                  the window is (status 0, the report, the game saved), the
-#                                  first before any frame is drawn
+#                                  starts) and while its window is idle (after a resize): each a
+#                                  quit, as closing the window is (status 0, the report, the game
+#                                  saved), the first before any frame is drawn
 #   window_server.sh lost          the X server killed under the host, idle and while it lays out
 #                                  a large size on each path: the host must end with status 1,
 #                                  one line that says the game and statistics were saved (and
@@ -114,7 +114,7 @@ case $job in
       verdict="failed: status $ended"
     fi
     host=
-    echo "SIGTERM to the idle window: $verdict"
+    echo "SIGTERM to the idle window, resized before: $verdict"
     [ "$verdict" = passed ] || { failed=1; sed 's/^/  | /' "$work/host.log"; }
     exit $failed
     ;;
