@@ -62,6 +62,8 @@ bool GlPresenter::init(std::string* error) {
     GLint linked = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
     if (!linked) {
+        glDeleteProgram(program);
+        program = 0;
         if (error)
             *error = "the window's GL program did not link";
         return false;

@@ -171,7 +171,7 @@ class SdlWindow {
     };
     // Shared memory the window's size does not need, held from a larger size it had, is given
     // back once the window has kept a smaller size this long on the run loop's clock.
-    static constexpr double kGiveBackSeconds = 5;
+    static constexpr double kGiveBackSeconds = 15;
     FrameStats frameStats() const;
     // Called after each second of window time (on the run loop's clock) that runFor spends, with
     // the frames drawn and skipped in it and the process's CPU milliseconds (all threads).

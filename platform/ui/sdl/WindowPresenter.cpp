@@ -298,7 +298,7 @@ class GlWindowPresenter : public WindowPresenter {
     // table's texture up to date; false (the caller's context back) when GL is not to be had.
     bool begin(const WindowFrame& frame) {
         previous_ = CurrentContext{};
-        if (!makeCurrent()) {
+        if (!makeCurrent() || !programMade()) {
             end();
             return false;
         }
@@ -309,6 +309,21 @@ class GlWindowPresenter : public WindowPresenter {
         return true;
     }
     void end() { previous_.restore(); }
+    // The drawer's GL program, made with the context current where it is not yet (the copy path
+    // makes it at its first GL frame, after the launch's first present); false where it cannot be.
+    bool programMade() {
+        if (drawer_.ready())
+            return true;
+        if (programFailed_)
+            return false;
+        std::string why;
+        if (drawer_.init(&why))
+            return true;
+        programFailed_ = true;
+        logLine("window", "no OpenGL ES frames (%s): the table's picture alone is shown", why.c_str());
+        return false;
+    }
+    bool programFailed_ = false;
     // The context current on no surface, where EGL allows it; false leaves it to the caller.
     bool makeCurrentOnNoSurface() {
         return hasExtension(eglQueryString(display_, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context") &&
@@ -324,6 +339,10 @@ class GlWindowPresenter : public WindowPresenter {
     bool renderPicture(const WindowFrame& frame, std::vector<uint32_t>& words) override {
         previous_ = CurrentContext{};
         if (makeCurrentOnNoSurface()) {
+            if (!programMade()) {
+                end();
+                return false;
+            }
             const RetainedCompositor& table = *frame.table;
             drawer_.upload(table.pixels(), table.pixelWidth(), table.pixelHeight(), table.stride(),
                            *frame.tableDamage);
@@ -521,7 +540,7 @@ class CopyPresenter final : public GlWindowPresenter {
     // picture, copied into the image as it is: the first frame then costs no GL upload, draw and
     // read-back (nor a driver's first shader build), and GL takes the table whole at its first.
     bool draw(const WindowFrame& frame) override {
-        if (!glDrawn_ && !frame.overlay.texture)
+        if ((!glDrawn_ && !frame.overlay.texture) || programFailed_)
             return copyTable(image_, frame);
         SDL_Surface* image = image_.surface();
         if (!image || image->w != frame.width || image->h != frame.height || !begin(frame))
@@ -703,11 +722,19 @@ PresentedWindow openGlWindow(const std::string& title, int width, int height) {
         const bool preserved = surface != EGL_NO_SURFACE &&
                                eglSurfaceAttrib(display, surface, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED);
         GlPresenter drawer;
-        ready = display != EGL_NO_DISPLAY && drawer.init(&why);
+        ready = display != EGL_NO_DISPLAY;
         SwapWithDamage swapWithDamage = nullptr;
         std::optional<WindowImage> image;
         if (ready)
             chosen = chooseGlPath(opened.window, display, swapWithDamage, image, &why);
+        // The swap path draws its first frame through GL: its program is made now, and where it
+        // cannot be the software path draws. The copy path's first frames are the table's picture
+        // copied, so its program waits for its first GL frame: the launch's first present does
+        // not wait for the driver's first shader build.
+        if (ready && chosen == WindowPresenter::Path::Swap && !drawer.init(&why)) {
+            ready = false;
+            chosen = WindowPresenter::Path::Software;
+        }
         if (chosen == WindowPresenter::Path::Swap) {
             logLine("window", "presenting through OpenGL ES by swaps of the window (%s)%s", why.c_str(),
                     swapWithDamage ? ", only the damaged areas of a frame" : "");
