@@ -14,9 +14,10 @@
 #     VELMORA_SANITISED=0 VELMORA_BATCH_DEALS=300 scripts/test.sh -L batch
 #   (about 10 CPU-minutes). VELMORA_SANITISED=0 or VELMORA_OPTIMISED=0 leaves that build and its
 #   run out.
-# Where both run, the sanitised build leaves out the host's scripted runs and the quick batch deals
-# that would only repeat the optimised run (-DVELMORA_SANITISED_REPEATS=OFF; tests/app and the
-# window entries in tests/board say which runs stay and why); run alone, it runs them all.
+# Where both run, the sanitised build leaves out the host's scripted runs, the quick batch deals and
+# board_fits_tests' sweeps that would only repeat the optimised run (-DVELMORA_SANITISED_REPEATS=OFF;
+# tests/app, the window entries in tests/board and tests/board/tests-menus.cmake say which runs stay
+# and why); run alone, it runs them all.
 # Each phase's wall and CPU time goes to build/test/build-stats.txt; scripts/build-stats.sh prints it.
 # The benchmarks are left out of both builds: no test runs them, and a sanitised -O0 build of
 # them measures nothing (about 1.3 CPU-minutes saved). Any other configuration builds them.
