@@ -67,9 +67,10 @@ endif()
 # Where the optimised build's run follows the sanitised one's (scripts/test.sh runs both and
 # configures the sanitised build with -DVELMORA_SANITISED_REPEATS=OFF), the sanitised build leaves
 # out the runs that only repeat what the optimised one plays: the host's scripted runs whose paths
-# the sanitised test programs already run in process, and most of the batch player's quick deals.
-# A sanitised host start costs about ten times the page faults of an optimised one. tests/app, the
-# window's entries (tests/board) and tests/rules say which runs stay and why; every run left out
+# the sanitised test programs already run in process, most of the batch player's quick deals, and
+# board_fits_tests' sweeps of every game on every screen. A sanitised host start costs about ten
+# times the page faults of an optimised one. tests/app, the window's entries (tests/board),
+# tests/board/tests-menus.cmake and tests/rules say which runs stay and why; every run left out
 # still runs in the optimised build.
 # VELMORA_REPEAT_RUNS is ON where they are registered.
 option(VELMORA_SANITISED_REPEATS "A sanitised build also registers the runs the optimised build repeats" ON)

@@ -16,9 +16,10 @@
 #   run out.
 # Both builds have the window checks' hooks (-DVELMORA_TEST_HOOKS=ON: VELMORA_HOLD_SDL_CONFIGURES);
 # a build without the option, what ships, has none.
-# Where both run, the sanitised build leaves out the host's scripted runs and the quick batch deals
-# that would only repeat the optimised run (-DVELMORA_SANITISED_REPEATS=OFF; tests/app and the
-# window entries in tests/board say which runs stay and why); run alone, it runs them all.
+# Where both run, the sanitised build leaves out the host's scripted runs, the quick batch deals and
+# board_fits_tests' sweeps that would only repeat the optimised run (-DVELMORA_SANITISED_REPEATS=OFF;
+# tests/app, the window entries in tests/board and tests/board/tests-menus.cmake say which runs stay
+# and why); run alone, it runs them all.
 # Each phase's wall and CPU time goes to build/test/build-stats.txt; scripts/build-stats.sh prints it.
 # The benchmarks are left out of both builds: no test runs them, and a sanitised -O0 build of
 # them measures nothing (about 1.3 CPU-minutes saved). Any other configuration builds them.
