@@ -451,8 +451,10 @@ double grabbedSeconds = 0;
 // left out, so a loaded machine gives a quiet one's verdict. What shows and judges the host's
 // pictures (the X server, the window manager, this checker) is raised above the load's priority
 // where that is allowed, and where it is not their waits are left out too. Threads wait side by
-// side: between two readings no more is left out than the time between them. Never less than
-// the CPU the host's main thread spent meanwhile. Without --host, the wall clock. Read in the
+// side: between two readings no more is left out than the time between them, and a wait read
+// only once its thread runs again (a lump longer than that time) is left out over the readings
+// after. Never less than the CPU the host's main thread spent meanwhile, so a host that works
+// late is late on it however loaded the machine. Without --host, the wall clock. Read in the
 // order of time.
 // It also keeps what the host did: its threads' CPU, and the time nothing that draws its picture
 // did anything, its idleness: between two readings at which no thread of the host, the X server
@@ -496,7 +498,7 @@ class LimitClock {
             return;
         last_ = times();
         lastWall_ = 0;
-        lost_ = lostServer_ = 0;
+        lost_ = lostServer_ = carry_ = carryServer_ = 0;
         server_ = 0;
         hostCpu0_ = hostCpu();
         busy_ = idle_ = 0;
@@ -539,8 +541,15 @@ class LimitClock {
             }
         }
         const double interval = std::max(0.0, wall - lastWall_);
-        lost_ += std::clamp(waited, 0.0, interval);
-        lostServer_ += std::clamp(serverWaited, 0.0, interval);
+        // A thread's wait shows only once it runs again, in one lump: what one interval cannot take
+        // is carried to the next ones.
+        carry_ += std::max(0.0, waited);
+        carryServer_ += std::max(0.0, serverWaited);
+        const double taken = std::min(carry_, interval), takenServer = std::min(carryServer_, interval);
+        lost_ += taken;
+        lostServer_ += takenServer;
+        carry_ -= taken;
+        carryServer_ -= takenServer;
         if (!runnable)
             idle_ += std::max(0.0, interval - std::max(active, grabbedSeconds - grabbed_));
         grabbed_ = grabbedSeconds;
@@ -639,6 +648,7 @@ class LimitClock {
     double hostCpu0_ = 0;
     double busy_ = 0, idle_ = 0, grabbed_ = 0;
     double lostServer_ = 0, server_ = 0;
+    double carry_ = 0, carryServer_ = 0;  // waits read but not yet left out
 };
 
 LimitClock limitClock;
