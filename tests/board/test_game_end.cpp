@@ -191,15 +191,9 @@ TEST_F(GameEndTest, TheBulbShowsAFreshSearchAfterStockTurnsUndoAndRestartInEvery
     }
 }
 
-// A redeal that finds the stock dead shows the red bulb; an undo of it, and a restart, show the
-// bulb for the board they bring back, the dead-stock mark cleared with it.
-TEST_F(GameEndTest, TheBulbAfterTakingBackADeadRedealShowsTheBoardBroughtBack) {
-    launch();
-    startFresh(0);
-    auto game = cardGame();
-    ASSERT_TRUE(game);
-    // Klondike's waste holds ranks 2 to 7 of every suit and its stock is empty: no card of the next
-    // pass fits anywhere on the empty table.
+// Lays Klondike as its deal: the waste holds ranks 2 to 7 of every suit and the stock is empty, so
+// no card of the next pass fits anywhere on the empty table (the redeal finds the stock dead).
+void layDeadRedeal(CardGame& game) {
     std::string state = "-9";
     for (int suit = 0; suit < 4; ++suit)
         for (int rank = 2; rank <= 7; ++rank) {
@@ -207,10 +201,20 @@ TEST_F(GameEndTest, TheBulbAfterTakingBackADeadRedealShowsTheBoardBroughtBack) {
             std::snprintf(card, sizeof card, "-01-%03d-1", suit * 13 + rank);
             state += card;
         }
-    game->setStateString(state);
-    game->currentTurn()->captureBoardState();
-    game->turns()[1]->overrideState(state);
-    game->undoActionFinished();
+    game.setStateString(state);
+    game.currentTurn()->captureBoardState();
+    game.turns()[1]->overrideState(state);
+    game.undoActionFinished();
+}
+
+// A redeal that finds the stock dead shows the red bulb; an undo of it, and a restart, show the
+// bulb for the board they bring back, the dead-stock mark cleared with it.
+TEST_F(GameEndTest, TheBulbAfterTakingBackADeadRedealShowsTheBoardBroughtBack) {
+    launch();
+    startFresh(0);
+    auto game = cardGame();
+    ASSERT_TRUE(game);
+    layDeadRedeal(*game);
     board().updateCanPlay();
     auto redeal = [&] {
         tapLayer(stock());
@@ -586,19 +590,7 @@ TEST_F(GameEndTest, ADeadDealIsCountedLostOnceWhicheverWayTheDeviceIsHeld) {
         startFresh(0);
         auto game = cardGame();
         ASSERT_TRUE(game);
-        // Klondike's waste holds ranks 2 to 7 of every suit and its stock is empty: no card of the
-        // next pass fits anywhere on the empty table.
-        std::string state = "-9";
-        for (int suit = 0; suit < 4; ++suit)
-            for (int rank = 2; rank <= 7; ++rank) {
-                char card[16];
-                std::snprintf(card, sizeof card, "-01-%03d-1", suit * 13 + rank);
-                state += card;
-            }
-        game->setStateString(state);
-        game->currentTurn()->captureBoardState();
-        game->turns()[1]->overrideState(state);
-        game->undoActionFinished();
+        layDeadRedeal(*game);
         const int started = startsOf(0), lost = stat(StatTracking::kGamesLost);
         game->endTurn();  // a first move: the start is counted
         tapLayer(stock());
