@@ -167,7 +167,10 @@ void GroupCommandManager::detachRenderer() {
 
 // --- Renderer ---------------------------------------------------------------------------
 
-Renderer::Renderer() : verts_(VBO_SIZE), indices_(INDEX_VBO_SIZE), triBatchesToDraw_(500) {
+Renderer::Renderer()
+    : verts_(static_cast<QuadVertex*>(::operator new(sizeof(QuadVertex) * VBO_SIZE))),
+      indices_(static_cast<unsigned short*>(::operator new(sizeof(unsigned short) * INDEX_VBO_SIZE))),
+      triBatchesToDraw_(500) {
     commandGroupStack_.push_back(0);
     renderGroups_.push_back(std::make_unique<RenderQueue>());
     queuedTriangleCommands_.reserve(BATCH_TRIAGCOMMAND_RESERVED_SIZE);
@@ -211,14 +214,14 @@ void Renderer::setupVBOAndVAO() {
     GLStateCache::bindVAO(vao_);
     gl::genBuffers(2, buffersVBO_);
     gl::bindBuffer(GL_ARRAY_BUFFER, buffersVBO_[0]);
-    gl::bufferData(GL_ARRAY_BUFFER, sizeof(QuadVertex) * VBO_SIZE, verts_.data(), GL_DYNAMIC_DRAW);
+    // Sized only: every draw uploads the part it filled.
+    gl::bufferData(GL_ARRAY_BUFFER, sizeof(QuadVertex) * VBO_SIZE, nullptr, GL_DYNAMIC_DRAW);
     gl::enableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
     gl::enableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
     gl::enableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
     detail::setQuadVertexPointers();
     gl::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffersVBO_[1]);
-    gl::bufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(unsigned short) * INDEX_VBO_SIZE, indices_.data(),
-                   GL_STATIC_DRAW);
+    gl::bufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(unsigned short) * INDEX_VBO_SIZE, nullptr, GL_STATIC_DRAW);
     GLStateCache::bindVAO(0);
     gl::bindBuffer(GL_ARRAY_BUFFER, 0);
     gl::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -625,7 +628,7 @@ void Renderer::setDepthTest(bool enable) {
 
 bool Renderer::fillVerticesAndIndices(const QueuedTriangles& queued) {
     const int vertexCount = queued.vertexCount;
-    QuadVertex* dst = verts_.data() + filledVertex_;
+    QuadVertex* dst = verts_.get() + filledVertex_;
     if (vertexCount > 0)
         std::memcpy(dst, queuedVertices_.data() + queued.firstVertex,
                     sizeof(QuadVertex) * static_cast<size_t>(vertexCount));
@@ -639,7 +642,7 @@ bool Renderer::fillVerticesAndIndices(const QueuedTriangles& queued) {
 
     const unsigned short* indices = queuedIndices_.data() + queued.firstIndex;
     const int indexCount = queued.indexCount;
-    unsigned short* indexDst = indices_.data() + filledIndex_;
+    unsigned short* indexDst = indices_.get() + filledIndex_;
     for (int i = 0; i < indexCount; ++i)
         indexDst[i] = static_cast<unsigned short>(filledVertex_ + indices[i]);
 
@@ -727,24 +730,24 @@ void Renderer::drawBatchedTriangles() {
         gl::bufferData(GL_ARRAY_BUFFER, sizeof(QuadVertex) * filledVertex_, nullptr, GL_STATIC_DRAW);
         void* buf = gl::mapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
         if (buf) {
-            std::memcpy(buf, verts_.data(), sizeof(QuadVertex) * filledVertex_);
+            std::memcpy(buf, verts_.get(), sizeof(QuadVertex) * filledVertex_);
             gl::unmapBufferOES(GL_ARRAY_BUFFER);
         } else {
-            gl::bufferSubData(GL_ARRAY_BUFFER, 0, sizeof(QuadVertex) * filledVertex_, verts_.data());
+            gl::bufferSubData(GL_ARRAY_BUFFER, 0, sizeof(QuadVertex) * filledVertex_, verts_.get());
         }
         gl::bindBuffer(GL_ARRAY_BUFFER, 0);
     } else {
         if (vao)
             GLStateCache::bindVAO(vao_);
         gl::bindBuffer(GL_ARRAY_BUFFER, buffersVBO_[0]);
-        gl::bufferData(GL_ARRAY_BUFFER, sizeof(QuadVertex) * filledVertex_, verts_.data(), GL_DYNAMIC_DRAW);
+        gl::bufferData(GL_ARRAY_BUFFER, sizeof(QuadVertex) * filledVertex_, verts_.get(), GL_DYNAMIC_DRAW);
         if (!vao) {
             GLStateCache::enableVertexAttribs(GLProgram::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
             detail::setQuadVertexPointers();
         }
     }
     gl::bindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffersVBO_[1]);
-    gl::bufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(unsigned short) * filledIndex_, indices_.data(),
+    gl::bufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(unsigned short) * filledIndex_, indices_.get(),
                    GL_STATIC_DRAW);
 
     for (size_t i = 0; i < batchesTotal; ++i) {

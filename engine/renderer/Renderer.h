@@ -216,8 +216,13 @@ class Renderer {
     std::vector<RefPtr<Ref>> held_;
     std::vector<int> queuedTriangleCommands_;        // copies waiting for the next batch draw
     MeshCommand* lastBatchedMeshCommand_ = nullptr;  // the command whose mesh batch is open
-    std::vector<QuadVertex> verts_;
-    std::vector<unsigned short> indices_;
+    // The batch arrays (1.5 MB and 192 KB) are left unwritten when made: only their filled part is
+    // ever read, so a renderer touches only the pages its batches fill.
+    struct OperatorDelete {
+        void operator()(void* p) const noexcept { ::operator delete(p); }
+    };
+    std::unique_ptr<QuadVertex[], OperatorDelete> verts_;
+    std::unique_ptr<unsigned short[], OperatorDelete> indices_;
     GLuint vao_ = 0;
     GLuint buffersVBO_[2] = {0, 0};  // vertex, index
     std::vector<TriBatchToDraw> triBatchesToDraw_;
