@@ -35,10 +35,15 @@ trap 'rm -rf "$work"' EXIT
 weak_functions() {
   nm -S -t d --defined-only "$@" 2>/dev/null | awk 'NF == 4 && $3 == "W" { print $4, $2 + 0 }' | sort -u
 }
-# "archive name" of each function the libraries define (T).
+# "archive name" of each function the libraries define (T), read by one nm (see below).
+archives=()
 for archive in "$@"; do
-  [ ! -f "$archive" ] || nm --defined-only "$archive" 2>/dev/null | awk -v a="$archive" '$2 == "T" { print a, $3 }'
-done > "$work/shipped"
+  [ ! -f "$archive" ] || archives+=("$archive")
+done
+: > "$work/shipped"
+[ ${#archives[@]} -eq 0 ] ||
+  nm -A --defined-only "${archives[@]}" 2>/dev/null |
+  awk '$2 == "T" { archive = $1; sub(/:.*/, "", archive); print archive, $3 }' > "$work/shipped"
 
 # check_own <objects;...>: none of them defines a library's function; the verdict is the exit status.
 check_own() {
@@ -103,11 +108,14 @@ check_program() {
 }
 
 failed=0
-for objects in "${own_lists[@]}"; do
-  check_own "$objects" || failed=1
-done
-[ ${#own_lists[@]} -eq 0 ] || [ $failed -ne 0 ] ||
-  echo "${#own_lists[@]} other test programs: no function of a library compiled into their objects"
+# The other programs' objects in one list, read by one nm: each nm run loads the linker plugins
+# (LLVM's among them), which costs more than reading the objects.
+if [ ${#own_lists[@]} -gt 0 ]; then
+  all_own=$(IFS=';'; echo "${own_lists[*]}")
+  check_own "$all_own" || failed=1
+  [ $failed -ne 0 ] ||
+    echo "${#own_lists[@]} other test programs: no function of a library compiled into their objects"
+fi
 for i in "${!programs[@]}"; do
   check_program "${programs[$i]}" "${object_lists[$i]}" || failed=1
 done
