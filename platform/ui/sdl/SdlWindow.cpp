@@ -781,8 +781,8 @@ void SdlWindow::makeMemoryAhead() {
         auto& impl = *impl_;
         if (impl.withdrawn)
             return;
-        impl.ahead = X11MemoryAhead::start(impl.window, impl.output->sharedBytes() > 0,
-                                           impl.watch && impl.watch->sharedBytes() > 0);
+        impl.ahead = X11MemoryAhead::start(impl.window, impl.output->sharedBytes(),
+                                           impl.watch ? impl.watch->sharedBytes() : 0);
         if (!impl.ahead)
             return;
         impl.aheadTimer = RunLoop::main().scheduleTimer(impl.frameInterval, true, [this](Timer& timer) {

@@ -21,11 +21,11 @@ constexpr int kBandRows = 32;
 
 }  // namespace
 
-std::unique_ptr<X11MemoryAhead> X11MemoryAhead::start(SDL_Window* window, bool image, bool kept) {
+std::unique_ptr<X11MemoryAhead> X11MemoryAhead::start(SDL_Window* window, size_t imageHeld, size_t keptHeld) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     const X11Calls& x = x11Calls();
-    if (current || (!image && !kept) || !x.shm || !SDL_GetWindowWMInfo(window, &info) ||
+    if (current || (!imageHeld && !keptHeld) || !x.shm || !SDL_GetWindowWMInfo(window, &info) ||
         info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
         return nullptr;
     XWindowAttributes attributes{};
@@ -40,10 +40,12 @@ std::unique_ptr<X11MemoryAhead> X11MemoryAhead::start(SDL_Window* window, bool i
     ahead->screenW_ = WidthOfScreen(attributes.screen);
     ahead->screenH_ = HeightOfScreen(attributes.screen);
     const size_t screen = static_cast<size_t>(ahead->screenW_) * static_cast<size_t>(ahead->screenH_) * 4;
-    if (image)
+    if (imageHeld && imageHeld < screen)
         ahead->image_ = {{}, screen, false};
-    if (kept)
+    if (keptHeld && keptHeld < 2 * screen)
         ahead->kept_ = {{}, 2 * screen, true};
+    if (!ahead->image_.bytes && !ahead->kept_.bytes)
+        return nullptr;
     current = ahead.get();
     ahead->maker_ = std::thread([a = ahead.get()] { a->make(); });
     return ahead;

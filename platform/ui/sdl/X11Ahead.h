@@ -23,10 +23,11 @@ namespace platform {
 
 class X11MemoryAhead {
   public:
-    // Starts making the window's image's segment (`image`: the screen's size, read by the server)
-    // and the kept frame's (`kept`: twice that, written by the server too); null where the window
-    // is no X11 one, asks for neither, or another maker is alive.
-    static std::unique_ptr<X11MemoryAhead> start(SDL_Window* window, bool image, bool kept);
+    // Starts making the window's image's segment (the screen's size, read by the server) and the
+    // kept frame's (twice that, written by the server too), each where the window holds a smaller
+    // one (`imageHeld`, `keptHeld`: its bytes; 0: the window has none, so none is made); null
+    // where the window is no X11 one, needs neither, or another maker is alive.
+    static std::unique_ptr<X11MemoryAhead> start(SDL_Window* window, size_t imageHeld, size_t keptHeld);
     ~X11MemoryAhead();
     X11MemoryAhead(const X11MemoryAhead&) = delete;
     X11MemoryAhead& operator=(const X11MemoryAhead&) = delete;
