@@ -161,8 +161,10 @@ if(TARGET platform_ui_sdl)
       else()
         set(limit LIMIT=1.2)
       endif()
+      # The swap path once more as a user's host runs it, unheld: its first maximise must be right
+      # once SDL reads the size too, not only where only the window's own following draws it.
       add_test(NAME board_window_resizes
-               COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check-window-resizes.sh copy,swap,software 1)
+               COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check-window-resizes.sh copy,swap,software,swap:unheld 1)
       set_tests_properties(board_window_resizes PROPERTIES
         ENVIRONMENT "VELMORA=$<TARGET_FILE:velmora>;RESIZES=$<TARGET_FILE:board_window_resizes>;SIZES=1440 1080,2880 2160,667 375;${held};${limit};FIRST_LIMIT=6;TAKE=1;SCALED=0.1;MAXIMISE=0;ALSOFT_DRIVERS=null;ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS_NO_LEAKS};VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
         TIMEOUT 600 RESOURCE_LOCK velmora_window_xvfb)
