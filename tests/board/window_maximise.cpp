@@ -15,8 +15,8 @@
 //     from which every look matches it. A thread of its own asks the X server for a round trip every
 //     millisecond: the longest wait for one from the request to the right picture says how long the
 //     server answered nobody. Prints one line a request: the size taken and the right picture's
-//     time, the server's longest answer, the server's and the process's CPU from the request to 2 s
-//     after the right picture, and the server's resident memory after.
+//     time, the server's longest answer, the server's and the process's CPU and page faults from the request
+//     to 2 s after the right picture, and the server's resident memory after.
 // A measure, not a check: exit status 0 whatever it finds, 2 with no display or no window.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -162,22 +162,31 @@ bool same(const Look& a, const Look& b) {
     return differ * 500 <= a.rows.size();
 }
 
-// Seconds a process has run (all its threads), from /proc/PID/stat's user and system ticks.
-double cpuSeconds(pid_t pid) {
+// A process's fields from /proc/PID/stat (all its threads): user and system seconds, minor faults.
+struct ProcessCounts {
+    double cpu = -1;
+    long long faults = 0;
+};
+
+ProcessCounts countsOf(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
+    ProcessCounts counts;
     if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
-        return -1;
+        return counts;
     std::istringstream fields(line.substr(line.rfind(')') + 2));
     std::string field;
     unsigned long long user = 0, system = 0;
     for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 10)
+            counts.faults = std::stoll(field);
         if (i == 14)
             user = std::stoull(field);
         if (i == 15)
             system = std::stoull(field);
     }
-    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    counts.cpu = static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return counts;
 }
 
 long residentMb(pid_t pid) {
@@ -260,7 +269,7 @@ int measure(const char* title, pid_t pid, pid_t server, int maximises, double se
     for (int n = 0; n < 2 * maximises; ++n) {
         const bool on = n % 2 == 0;
         const long residentBefore = residentMb(server);
-        const double serverCpu = cpuSeconds(server), cpu = cpuSeconds(pid);
+        const ProcessCounts serverBefore = countsOf(server), windowBefore = countsOf(pid);
         const Look before = lookAt(display, window);
         const double asked = now();
         maximise(display, window, on);
@@ -278,15 +287,16 @@ int measure(const char* title, pid_t pid, pid_t server, int maximises, double se
             right = looks[i].t - asked;
         const double longest = probe.longestWait(asked, asked + std::max(right, 0.0));
         sleepFor(std::max(0.0, right + 2 - (now() - asked)));
+        const ProcessCounts serverAfter = countsOf(server), windowAfter = countsOf(pid);
+        const char* which = n < 2 ? "first" : n < 4 ? "second" : "later";
         std::printf(
             "%s %s %dx%d: taken %.0f ms, right %.0f ms, server answered nobody for %.0f ms at most; "
-            "CPU %.0f ms the server's, %.0f ms %s's; the server's resident %ld MB (%+ld)\n",
-            n < 2   ? "first"
-            : n < 4 ? "second"
-                    : "later",
-            on ? "maximised" : "restored", last.w, last.h, taken * 1e3, right * 1e3, longest * 1e3,
-            (cpuSeconds(server) - serverCpu) * 1e3, (cpuSeconds(pid) - cpu) * 1e3, title, residentMb(server),
-            residentMb(server) - residentBefore);
+            "CPU %.0f ms the server's, %.0f ms %s's; page faults %lld the server's, %lld %s's; "
+            "the server's resident %ld MB (%+ld)\n",
+            which, on ? "maximised" : "restored", last.w, last.h, taken * 1e3, right * 1e3, longest * 1e3,
+            (serverAfter.cpu - serverBefore.cpu) * 1e3, (windowAfter.cpu - windowBefore.cpu) * 1e3, title,
+            serverAfter.faults - serverBefore.faults, windowAfter.faults - windowBefore.faults, title,
+            residentMb(server), residentMb(server) - residentBefore);
         std::fflush(stdout);
         sleepFor(on ? 0.5 : settle);
     }
