@@ -10,10 +10,10 @@
 //     Waits until the window named TITLE (of process PID) shows, lets it settle (S seconds, default
 //     3), then maximises it through the window manager (_NET_WM_STATE) and restores it, N times
 //     (default 3). After each request the window is looked at every few milliseconds (its size and
-//     16 rows across it) until 2.5 s have passed; the last look is the right picture (the window has
-//     drawn its frame for the size by then), and the picture counts as right from the first look
-//     from which every look matches it. A thread of its own asks the X server for a round trip every
-//     millisecond: the longest wait for one from the request to the right picture says how long the
+//     16 rows across it) for 2.5 s and on until the window's process is idle; the last look is the right
+//     picture (the window has drawn its frame for the size by then), and the picture counts as right from the
+//     first look from which every look matches it. A thread of its own asks the X server for a round trip
+//     every millisecond: the longest wait for one from the request to the right picture says how long the
 //     server answered nobody. Prints one line a request: the size taken and the right picture's
 //     time, the server's longest answer, the server's and the process's CPU and page faults from the request
 //     to 2 s after the right picture, and the server's resident memory after.
@@ -273,9 +273,19 @@ int measure(const char* title, pid_t pid, pid_t server, int maximises, double se
         const Look before = lookAt(display, window);
         const double asked = now();
         maximise(display, window, on);
+        // Looked at for 2.5 s at least, and on until the window's process has been idle for half a
+        // second (under 25 ms of CPU; at most 10 s): its frame for the size is drawn by then.
         std::vector<Look> looks;
-        while (now() - asked < 2.5) {
+        std::vector<std::pair<double, double>> cpu;
+        for (;;) {
             looks.push_back(lookAt(display, window));
+            cpu.emplace_back(now(), countsOf(pid).cpu);
+            const double t = now() - asked;
+            const auto halfSecondAgo =
+                std::find_if(cpu.begin(), cpu.end(), [&](const auto& c) { return c.first >= now() - 0.5; });
+            if (t >= 10 || (t >= 2.5 && halfSecondAgo != cpu.begin() &&
+                            cpu.back().second - halfSecondAgo->second < 0.025))
+                break;
             sleepFor(0.005);
         }
         const Look& last = looks.back();
