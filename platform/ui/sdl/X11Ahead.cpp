@@ -126,7 +126,9 @@ void X11MemoryAhead::touchBand() {
                        screenW_, rows, 0, nextRow_);
     x.copyArea(display_, touch_, touch_, gc_, 0, nextRow_, static_cast<unsigned>(screenW_),
                static_cast<unsigned>(rows), 0, screenH_ + nextRow_);
-    x.flush(display_);
+    // Waited for: on a loaded machine bands sent faster than the server takes them would queue up,
+    // and a large size taking the memory would wait behind them.
+    x.sync(display_, False);
     nextRow_ += rows;
 }
 

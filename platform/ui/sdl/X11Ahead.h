@@ -3,12 +3,13 @@
 // window's first large size takes (the window's image on the copy and software paths, the kept
 // frame with its zoom's half on every path) are made and written through on a thread of our own,
 // then attached and read or written through once by the X server, a band of rows at a time on
-// the main thread's turns (each band a few milliseconds of the server's: other clients are served
-// between them). A first page touch costs both sides a page fault (13 µs here, 35-55 µs on the CI
-// machines, eight thousand for a screen at 3840x2160), which a maximise would otherwise pay on
-// both sides while the window and the server wait: taken by attachSharedSegment (X11Shared.h),
-// such a segment costs neither side a new page. What is not taken is given back with the window's
-// spare memory (SdlWindow::kGiveBackSeconds). Main thread, but for the maker's own thread.
+// the main thread's turns, each waited for (a few milliseconds of the server's: other clients are
+// served between them, and no band is left queued when a large size takes the memory). A first page touch
+// costs both sides a page fault (13 µs here, 35-55 µs on the CI machines, eight thousand for a screen at
+// 3840x2160), which a maximise would otherwise pay on both sides while the window and the server wait: taken
+// by attachSharedSegment (X11Shared.h), such a segment costs neither side a new page. What is not taken is
+// given back with the window's spare memory (SdlWindow::kGiveBackSeconds). Main thread, but for the maker's
+// own thread.
 
 #include <SDL.h>
 
