@@ -1,6 +1,7 @@
 #include "platform/ui/sdl/X11Ahead.h"
 
 #include <SDL_syswm.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 
 #include <algorithm>
@@ -18,6 +19,13 @@ X11MemoryAhead* current = nullptr;
 // Rows the server touches a step: at 3840 pixels a row, three bands of 480 KB (the image read,
 // the kept frame's two halves written), some 360 first touches, a few milliseconds of the server.
 constexpr int kBandRows = 32;
+
+// MADV_POPULATE_WRITE (Linux 5.14; older kernels refuse it and the write alone maps the pages).
+#ifdef MADV_POPULATE_WRITE
+constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
+#else
+constexpr int kPopulateWrite = 23;
+#endif
 
 }  // namespace
 
@@ -52,13 +60,16 @@ std::unique_ptr<X11MemoryAhead> X11MemoryAhead::start(SDL_Window* window, size_t
 }
 
 // The maker's thread: each segment mapped here and written through, so its pages are ours before
-// anything waits for them.
+// anything waits for them. The kernel maps them all in one call first where it can (a third less
+// time than a fault a page here); the write then costs only what the machine's first touch does.
 void X11MemoryAhead::make() {
     for (Segment* s : {&image_, &kept_})
-        if (s->bytes && makeSharedSegment(s->bytes, s->info))
+        if (s->bytes && makeSharedSegment(s->bytes, s->info)) {
+            madvise(s->info.shmaddr, s->bytes, kPopulateWrite);
             std::memset(s->info.shmaddr, 0, s->bytes);
-        else
+        } else {
             s->bytes = 0;
+        }
     made_ = true;
 }
 
