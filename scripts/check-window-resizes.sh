@@ -8,7 +8,8 @@
 # when any size showed a wrong picture, was taken later than its limit or showed its right picture
 # later than the limit, on any path. A CTest entry (board_window_resizes) runs a short form.
 #   scripts/check-window-resizes.sh [PATHS] [ROUNDS]    PATHS: swap, copy, software, or several with
-#                                                       commas between (default: swap; 3 rounds)
+#                                                       commas between (default: swap; 3 rounds); a
+#                                                       path written PATH:unheld runs without HOLD
 #   SIZES="2000 3000,667 375" ...  the sizes of a round (W H, comma between)
 #   DRAG="600 800,1200 900" ...    a round's drag: 20 sizes from the first to the second, 20 ms apart
 #                                  (DRAG="": none)
@@ -20,7 +21,8 @@
 #                                  size change (VELMORA_HOLD_SDL_CONFIGURES, a hook of the test
 #                                  builds only: -DVELMORA_TEST_HOOKS=ON), as it once missed a first
 #                                  maximise under load: only the window following the X server's
-#                                  size itself draws that size (0: not, the default)
+#                                  size itself draws that size (0: not, the default); a path
+#                                  written PATH:unheld is run as a user's host runs, unheld
 #   LIMIT=2 TAKE=1 ...             seconds from a request to the right picture, and to the window
 #                                  having the size
 #   FIRST_LIMIT=6 ...              the first maximise's and restore's LIMIT where longer (the
@@ -64,7 +66,7 @@ fi
 IFS=, read -ra paths <<< "${1:-swap}"
 rounds=${2:-3}
 for path in "${paths[@]}"; do
-  case $path in
+  case ${path%:unheld} in
     swap | copy | software) ;;
     *) echo "check-window-resizes: no path $path (swap, copy or software)" >&2; exit 2 ;;
   esac
@@ -75,14 +77,16 @@ window_desktop check-window-resizes 140 "$VELMORA" "$RESIZES"
 mkdir -p "$work/references"
 failed=0
 for path in "${paths[@]}"; do
+  hold=${HOLD:-0}
+  [ "$path" = "${path%:unheld}" ] || { hold=0; path=${path%:unheld}; }
   window_path "$path"
   rm -rf "$work/data"
-  VELMORA_HOLD_SDL_CONFIGURES=$([ "${HOLD:-0}" = 1 ] && echo 1 || echo 0) \
+  VELMORA_HOLD_SDL_CONFIGURES=$([ "$hold" = 1 ] && echo 1 || echo 0) \
     "$VELMORA" --window "${game[@]}" --data "$work/data" --backend-seed "$work/none.plist" --seconds 3600 \
     > "$work/host.log" 2>&1 & pids+=($!)
   host=$!
   status=0
-  echo "== the $path path"
+  echo "== the $path path$([ "$hold" = 1 ] && echo ", SDL's configures held")"
   "$RESIZES" --device 768x1024 \
     --sizes "${SIZES:-1440 1080,2880 2160,200 1300,3840 2160,1390 1390,2000 3000,667 375,1334 750,401 333}" \
     --rounds "$rounds" --limit "${LIMIT:-2}" --take "${TAKE:-1}" --scaled "${SCALED:-0.1}" --idle "${IDLE:-0.5}" --drag "${DRAG-600 800,1200 900}" --maximise "${MAXIMISE:-1}" \
@@ -96,7 +100,7 @@ for path in "${paths[@]}"; do
   kill "$host"
   wait "$host" 2> /dev/null || true
   [ $status -eq 2 ] && { cat "$work/host.log" >&2; exit 2; }
-  if [ "${HOLD:-0}" = 1 ] && ! grep -q 'configures of another size .* held' "$work/host.log"; then
+  if [ "$hold" = 1 ] && ! grep -q 'configures of another size .* held' "$work/host.log"; then
     echo "check-window-resizes: HOLD=1, but the host held nothing (a build without -DVELMORA_TEST_HOOKS=ON?)" >&2
     exit 2
   fi

@@ -1214,6 +1214,77 @@ TEST_F(WindowFixture, SharedMemoryIsMadeForALargerSizeAndGivenBackWhenSmallAgain
     XCloseDisplay(display);
 }
 
+// Runs the window until the screen's shared memory made ahead of need is held beside what the
+// launch made (`launched`): the maker's thread takes real time, the rest a few turns.
+bool memoryMadeAhead(platform::SdlWindow& window, long long launched, long long screen) {
+    for (int i = 0; i < 500; ++i) {
+        window.runFor(1.0 / 60);
+        if (window.frameStats().sharedBytes >= launched + 2 * screen) {
+            window.runFor(0.1);
+            return true;
+        }
+        usleep(10000);
+    }
+    return false;
+}
+
+// Once the launch is over, the screen's shared memory is made ahead of need (a maximise would
+// otherwise wait while both sides fault its pages in): the first large size makes no segment of
+// its own and shows its picture, and so does the size after it; what no size takes is given back
+// kGiveBackSeconds after it was made, like any spare memory.
+TEST_F(WindowFixture, TheScreensSharedMemoryIsMadeAheadAndTakenByTheFirstLargeSize) {
+    Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "needs an X display";
+    const int screenW = DisplayWidth(display, DefaultScreen(display)),
+              screenH = DisplayHeight(display, DefaultScreen(display));
+    const long long screen = 1LL * screenW * screenH * 4;
+    platform::RunLoop::main().useVirtualClock();
+    window->setFrameInterval(1.0 / 60);
+    window->setResizeHandler([&](platform::Size size) { root->setFrame({0, 0, size.width, size.height}); });
+    window->runFor(0.1);
+    const long long launched = window->frameStats().sharedBytes;
+    if (launched == 0)
+        GTEST_SKIP() << "the X server shares no memory with the window";
+    // Whole on the screen at its large size, where the server's pixels of it can be read.
+    XMoveWindow(display, shownWindow(display, "test"), 0, 0);
+    XSync(display, False);
+    ASSERT_TRUE(memoryMadeAhead(*window, launched, screen))
+        << "no shared memory of the screen's size was made ahead once the launch was over";
+    const long made = window->frameStats().sharedSegmentsMadeOnDemand;
+    const int largeW = screenW - 64, largeH = screenH - 48;
+    window->resize({double(largeW), double(largeH)});
+    window->runFor(0.1);
+    EXPECT_EQ(window->frameStats().sharedSegmentsMadeOnDemand, made)
+        << "the first large size made shared memory while its frame waited, though it was made ahead";
+    EXPECT_EQ(differingOnServer(display, *root->layer(), largeW, largeH), 0)
+        << "the first large size shows another picture";
+    window->resize({320, 240});
+    window->runFor(0.1);
+    EXPECT_EQ(differingOnServer(display, *root->layer(), 320, 240), 0) << "the size after it shows another";
+    XCloseDisplay(display);
+}
+
+TEST_F(WindowFixture, SharedMemoryMadeAheadAndNeverTakenIsGivenBack) {
+    Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "needs an X display";
+    const long long screen =
+        4LL * DisplayWidth(display, DefaultScreen(display)) * DisplayHeight(display, DefaultScreen(display));
+    XCloseDisplay(display);
+    platform::RunLoop::main().useVirtualClock();
+    window->setFrameInterval(1.0 / 60);
+    window->runFor(0.1);
+    const long long launched = window->frameStats().sharedBytes;
+    if (launched == 0)
+        GTEST_SKIP() << "the X server shares no memory with the window";
+    ASSERT_TRUE(memoryMadeAhead(*window, launched, screen));
+    window->runFor(platform::SdlWindow::kGiveBackSeconds + 0.5);
+    EXPECT_EQ(window->frameStats().sharedBytes, launched)
+        << "the shared memory made ahead and never taken was not given back "
+        << platform::SdlWindow::kGiveBackSeconds << " s after it was made";
+}
+
 // Where the frame is copied to the window by the rectangle (drawn off-screen by GL, or without
 // GL): a drag sends the window system only the rectangles it changed, what the X server then
 // shows is the frame drawn, and so it does after an exposure.

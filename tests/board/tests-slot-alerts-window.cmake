@@ -161,8 +161,10 @@ if(TARGET platform_ui_sdl)
       else()
         set(limit LIMIT=1.2)
       endif()
+      # The swap path once more as a user's host runs it, unheld: its first maximise must be right
+      # once SDL reads the size too, not only where only the window's own following draws it.
       add_test(NAME board_window_resizes
-               COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check-window-resizes.sh copy,swap,software 1)
+               COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check-window-resizes.sh copy,swap,software,swap:unheld 1)
       set_tests_properties(board_window_resizes PROPERTIES
         ENVIRONMENT "VELMORA=$<TARGET_FILE:velmora>;RESIZES=$<TARGET_FILE:board_window_resizes>;SIZES=1440 1080,2880 2160,667 375;${held};${limit};FIRST_LIMIT=6;TAKE=1;SCALED=0.1;MAXIMISE=0;ALSOFT_DRIVERS=null;ASAN_OPTIONS=${VELMORA_ASAN_OPTIONS_NO_LEAKS};VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}"
         TIMEOUT 600 RESOURCE_LOCK velmora_window_xvfb)
@@ -184,15 +186,17 @@ if(TARGET platform_ui_sdl)
     target_compile_options(board_window_server PRIVATE ${VELMORA_WARNINGS} -O2 -fno-sanitize=all)
     target_include_directories(board_window_server PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_libraries(board_window_server PRIVATE PkgConfig::VELMORA_TEST_X11 PkgConfig::VELMORA_TEST_XEXT)
-    # The window closed while resized from outside under openbox, and grown there, looked at every
-    # few milliseconds (scripts/check-window-close.sh, scripts/measure-window-grow.sh): run by
-    # hand, not by CTest.
-    foreach(tool close grow)
+    # The window closed while resized from outside under openbox, grown there, and maximised beside a
+    # plain window, looked at every few milliseconds (scripts/check-window-close.sh,
+    # scripts/measure-window-grow.sh, scripts/measure-window-maximise.sh): run by hand, not by CTest.
+    foreach(tool close grow maximise)
       add_executable(board_window_${tool} ${CMAKE_CURRENT_LIST_DIR}/window_${tool}.cpp)
       target_compile_options(board_window_${tool} PRIVATE ${VELMORA_WARNINGS} -O2 -fno-sanitize=all)
       target_include_directories(board_window_${tool} PRIVATE ${PROJECT_SOURCE_DIR})
       target_link_libraries(board_window_${tool} PRIVATE PkgConfig::VELMORA_TEST_X11)
     endforeach()
+    find_package(Threads REQUIRED)
+    target_link_libraries(board_window_maximise PRIVATE PkgConfig::VELMORA_TEST_XEXT Threads::Threads)
     if(VELMORA_XVFB)
       set(VELMORA_WINDOW_SERVER_ENV
           "VELMORA=$<TARGET_FILE:velmora>;TOOL=$<TARGET_FILE:board_window_server>;ALSOFT_DRIVERS=null;${VELMORA_WINDOW_SANITIZERS};VELMORA_BUNDLE_DIR=${VELMORA_BUNDLE_DIR}")

@@ -27,6 +27,7 @@
 #include "platform/ui/TouchScript.h"
 #include "platform/ui/sdl/EventPump.h"
 #include "platform/ui/sdl/WindowPresenter.h"
+#include "platform/ui/sdl/X11Ahead.h"
 #include "platform/ui/sdl/X11HeldConfigures.h"
 #include "platform/ui/sdl/X11Lost.h"
 #include "platform/ui/sdl/X11Map.h"
@@ -174,6 +175,11 @@ struct SdlWindow::Impl {
     // size it was set for).
     std::shared_ptr<Timer> giveBack;
     int giveBackW = 0, giveBackH = 0;
+    // The screen's shared memory made ahead of need once the launch is over (X11Ahead.h), and the
+    // timer that starts it and then steps it on the run loop's turns.
+    std::unique_ptr<X11MemoryAhead> ahead;
+    std::shared_ptr<Timer> aheadTimer;
+    bool aheadScheduled = false;
     // The window system has the window at a size no frame was drawn for yet (as the watch saw it).
     bool sizeOwed() const {
         int w = 0, h = 0;
@@ -182,6 +188,8 @@ struct SdlWindow::Impl {
     ~Impl() {
         if (giveBack)
             giveBack->invalidate();
+        if (aheadTimer)
+            aheadTimer->invalidate();
         if (wakeEvent)
             RunLoop::main().setWakeHandler(nullptr);
         if (watch)
@@ -191,6 +199,7 @@ struct SdlWindow::Impl {
         // a black or cleared window while the GL context, the image or the scaled copy is taken
         // down.
         withdraw();
+        ahead.reset();
         watch.reset();
         output.reset();  // its GL context goes before the window
         if (window)
@@ -545,6 +554,8 @@ void SdlWindow::present() {
     const bool mappedWithFrame = mapping && mapWithFrame(f);
     sendFrame(f, mapping, mappedWithFrame);
     Launch::firstFrameShown();
+    if (!impl.aheadScheduled && !impl.hidden)
+        makeMemoryAhead();
 }
 
 // A size the program asked for: a hidden window takes it now; a shown one with the frame drawn
@@ -758,12 +769,39 @@ void SdlWindow::sendFrame(FrameInProgress& f, bool mapping, bool mappedWithFrame
     waitToGiveBackMemory();
 }
 
+// Once the launch is over (kMemoryAheadDelay after the first frame: the work it put off comes first),
+// the screen's shared memory is made ahead of the first large size (X11Ahead.h): on a thread, then
+// a band of the server's touch a turn of the run loop. Only once a window: what the window has
+// kept small for kGiveBackSeconds since is given back with the rest, and a later large size makes
+// its own.
+void SdlWindow::makeMemoryAhead() {
+    auto& impl = *impl_;
+    impl.aheadScheduled = true;
+    impl.aheadTimer = RunLoop::main().scheduleTimer(kMemoryAheadDelay, false, [this](Timer&) {
+        auto& impl = *impl_;
+        if (impl.withdrawn)
+            return;
+        impl.ahead = X11MemoryAhead::start(impl.window, impl.output->sharedBytes(),
+                                           impl.watch ? impl.watch->sharedBytes() : 0);
+        if (!impl.ahead)
+            return;
+        impl.aheadTimer = RunLoop::main().scheduleTimer(impl.frameInterval, true, [this](Timer& timer) {
+            auto& impl = *impl_;
+            if (impl.ahead->step(impl.output->sharedBytes(), impl.watch ? impl.watch->sharedBytes() : 0))
+                return;
+            timer.invalidate();
+            waitToGiveBackMemory();
+        });
+    });
+}
+
 // Shared memory made for a larger size than the window has (a maximise, a drag) is given back
 // once the window has kept a smaller size for kGiveBackSeconds: a new size starts the wait again,
 // and a size that needs it all ends it. Less than a megabyte spare is not worth a new segment.
 void SdlWindow::waitToGiveBackMemory() {
     auto& impl = *impl_;
-    const size_t spare = impl.output->spareSharedBytes() + (impl.watch ? impl.watch->spareSharedBytes() : 0);
+    const size_t spare = impl.output->spareSharedBytes() + (impl.watch ? impl.watch->spareSharedBytes() : 0) +
+                         (impl.ahead ? impl.ahead->heldBytes() : 0);
     const bool waiting = impl.giveBack && impl.giveBack->isValid();
     if (spare < (1u << 20)) {
         if (waiting)
@@ -788,7 +826,11 @@ void SdlWindow::giveBackMemory() {
         return;
     const bool image = impl.output->giveBackSpareSharedBytes();
     const bool kept = impl.watch && impl.watch->giveBackSpare();
-    if (image || kept)
+    const bool ahead = impl.ahead && impl.ahead->heldBytes();
+    if (impl.aheadTimer)
+        impl.aheadTimer->invalidate();
+    impl.ahead.reset();
+    if (image || kept || ahead)
         logLine("window", "shared memory given back: %.1f MB held at %dx%d",
                 static_cast<double>(frameStats().sharedBytes) / (1 << 20), impl.drawnW, impl.drawnH);
 }
@@ -969,7 +1011,9 @@ SdlWindow::FrameStats SdlWindow::frameStats() const {
     if (impl_->watch)
         stats.scaled += impl_->watch->scaledFrames();
     stats.sharedBytes = static_cast<long long>((impl_->output ? impl_->output->sharedBytes() : 0) +
-                                               (impl_->watch ? impl_->watch->sharedBytes() : 0));
+                                               (impl_->watch ? impl_->watch->sharedBytes() : 0) +
+                                               (impl_->ahead ? impl_->ahead->heldBytes() : 0));
+    stats.sharedSegmentsMadeOnDemand = sharedSegmentsMadeOnDemand();
     return stats;
 }
 

@@ -165,10 +165,16 @@ class SdlWindow {
         // Last frames shown scaled to a size the window system gave, while the frame for it was
         // laid out and drawn.
         long scaled = 0;
-        // Shared memory with the window system held now (the window's image and the kept last
-        // frame), in bytes.
+        // Shared memory with the window system held now (the window's image, the kept last
+        // frame, and what was made ahead of need and not taken yet), in bytes.
         long long sharedBytes = 0;
+        // Shared-memory segments made while a frame waited for them (none made ahead of need
+        // counted), since the process started.
+        long sharedSegmentsMadeOnDemand = 0;
     };
+    // Seconds on the run loop's clock from the first frame to the making of the screen's shared
+    // memory ahead of need.
+    static constexpr double kMemoryAheadDelay = 1;
     // Shared memory the window's size does not need, held from a larger size it had, is given
     // back once the window has kept a smaller size this long on the run loop's clock.
     static constexpr double kGiveBackSeconds = 15;
@@ -196,6 +202,7 @@ class SdlWindow {
     bool resizeWithFrame(FrameInProgress& frame);
     bool mapWithFrame(FrameInProgress& frame);
     void sendFrame(FrameInProgress& frame, bool mapping, bool mappedWithFrame);
+    void makeMemoryAhead();
     void waitToGiveBackMemory();
     void giveBackMemory();
     bool takeWindowSystemSize(Size given, int viewW, int viewH);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ui/sdl/X11Ahead.h"
 #include "platform/ui/sdl/X11Calls.h"
 #include "platform/ui/sdl/X11Shared.h"
 
@@ -21,6 +22,8 @@ int refuseAttach(Display*, XErrorEvent*) {
     attachRefused = true;
     return 0;
 }
+
+long madeOnDemand = 0;
 
 }  // namespace
 
@@ -38,11 +41,8 @@ bool x11SharesPixmaps(Display* display) {
            pixmaps && x11Calls().shmPixmapFormat(display) == ZPixmap;
 }
 
-bool attachSharedSegment(Display* display, size_t bytes, bool serverWrites, XShmSegmentInfo& segment) {
-    const X11Calls& x = x11Calls();
+bool makeSharedSegment(size_t bytes, XShmSegmentInfo& segment) {
     segment = {};
-    if (!x.shm)
-        return false;
     segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (segment.shmid < 0)
         return false;
@@ -54,6 +54,11 @@ bool attachSharedSegment(Display* display, size_t bytes, bool serverWrites, XShm
         return false;
     }
     segment.shmaddr = static_cast<char*>(at);
+    return true;
+}
+
+bool attachMadeSegment(Display* display, bool serverWrites, XShmSegmentInfo& segment) {
+    const X11Calls& x = x11Calls();
     segment.readOnly = serverWrites ? False : True;
     attachRefused = false;
     XErrorHandler previous = x.setErrorHandler(refuseAttach);
@@ -66,6 +71,20 @@ bool attachSharedSegment(Display* display, size_t bytes, bool serverWrites, XShm
         return false;
     }
     return true;
+}
+
+bool attachSharedSegment(Display* display, size_t bytes, bool serverWrites, XShmSegmentInfo& segment) {
+    segment = {};
+    if (!x11Calls().shm)
+        return false;
+    if (X11MemoryAhead::take(display, bytes, serverWrites, segment))
+        return true;
+    ++madeOnDemand;
+    return makeSharedSegment(bytes, segment) && attachMadeSegment(display, serverWrites, segment);
+}
+
+long sharedSegmentsMadeOnDemand() {
+    return madeOnDemand;
 }
 
 void detachSharedSegment(Display* display, XShmSegmentInfo& segment) {
