@@ -7,14 +7,11 @@
 // menus there, so its frames show in the window and in the snapshots. --batch runs the rules' batch
 // player instead.
 #include <malloc.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <span>
 #include <string>
@@ -78,46 +75,7 @@ bool prepareData(const Options& options) {
 
 }  // namespace
 
-// Whether the options run the desktop window.
-bool windowed(const Options& options) {
-    const bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-    return options.window == Options::Window::Open ||
-           (options.window == Options::Window::Auto && hasDisplay && !options.asksHeadless());
-}
-
-// The window host's malloc gives its large blocks and its heap transparent huge pages where the
-// kernel gives them on request (glibc's tunable glibc.malloc.hugetlb=1, read only as a process
-// starts: the program starts itself again with it, once, before anything else). A window resized
-// to the screen's size makes tens of megabytes of new buffers at once (the table's picture, the GL
-// driver's own), each page a fault when first touched (13 µs here, 35-55 µs on the CI machines):
-// a first maximise at 3840x2160 faulted 6,600 pages on the copy path and 24,500 on the swap path
-// (llvmpipe's buffers) without it, 380 and 2,000 with it. A tunable the user set is kept. The
-// exec keeps the signal mask and what is pending: a quit signal sent before it is still taken.
-void startAgainWithHugePages(int argc, char** argv) {
-    const char* tunables = std::getenv("GLIBC_TUNABLES");
-    if ((tunables && std::strstr(tunables, "glibc.malloc.hugetlb=")) || std::getenv("VELMORA_STARTED_AGAIN"))
-        return;
-    std::string enabled;
-    std::getline(std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"), enabled);
-    if (enabled.find("[madvise]") == std::string::npos && enabled.find("[always]") == std::string::npos)
-        return;
-    const ParsedOptions parsed =
-        parseOptions(std::span<const char* const>(argv + 1, argc > 0 ? argc - 1 : 0));
-    if (parsed.error || parsed.options.mode == Options::Mode::Help ||
-        parsed.options.mode == Options::Mode::Batch || parsed.options.mode == Options::Mode::BareStart ||
-        !windowed(parsed.options))
-        return;
-    const std::string value = std::string(tunables && *tunables ? tunables : "") +
-                              (tunables && *tunables ? ":" : "") + "glibc.malloc.hugetlb=1";
-    setenv("GLIBC_TUNABLES", value.c_str(), 1);
-    // Once only, whatever the exec's glibc makes of the tunable.
-    setenv("VELMORA_STARTED_AGAIN", "1", 1);
-    execv("/proc/self/exe", argv);
-    // Not started again (no /proc): on as it is.
-}
-
 int main(int argc, char** argv) {
-    startAgainWithHugePages(argc, argv);
     // A quit signal that comes while the program starts is the window's quit, not its end.
     catchQuitSignals();
     const ParsedOptions parsed =
@@ -158,8 +116,10 @@ int main(int argc, char** argv) {
         return 2;
     if (!prepareData(options))
         return 1;
-    const bool inWindow = windowed(options);
-    if (inWindow) {
+    const bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    const bool windowed = options.window == Options::Window::Open ||
+                          (options.window == Options::Window::Auto && hasDisplay && !options.asksHeadless());
+    if (windowed) {
         // Pictures between 128 KB and 4 MB (cards, bars, the scaled copies of a new size) come
         // from the heap and go back to it, rather than each being mapped afresh and faulted in page
         // by page: a window resized makes a new set of them at once. Larger ones keep their own
@@ -167,7 +127,7 @@ int main(int argc, char** argv) {
         mallopt(M_MMAP_THRESHOLD, 4 << 20);
         mallopt(M_TRIM_THRESHOLD, 64 << 20);
     }
-    if (inWindow)
+    if (windowed)
         return WindowHost(options, std::move(*scriptText), std::move(*thenText)).run();
     releaseQuitSignals();
     return HeadlessHost(options, std::move(*scriptText), std::move(*thenText)).run();
