@@ -28,6 +28,23 @@ inline void sleepFor(double seconds) {
         usleep(static_cast<useconds_t>(seconds * 1e6));
 }
 
+// Asks the window manager to maximise the window (or to restore it), as the title bar's button
+// does: a message to the root window, sent at once.
+inline void askMaximised(Display* display, Window window, bool maximised) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = maximised ? 1 : 0;  // add or remove
+    e.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    e.xclient.data.l[2] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    e.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &e);
+    XFlush(display);
+}
+
 // The window named `title`, searched down from `from` (a window manager puts the application's
 // window inside a frame of its own); 0: none.
 inline Window findWindow(Display* display, Window from, const char* title) {

@@ -30,6 +30,7 @@
 
 namespace {
 
+using xwindows::askMaximised;
 using xwindows::findWindow;
 using xwindows::now;
 using xwindows::sleepFor;
@@ -90,21 +91,6 @@ Look lookAt(Display* display, Window window, int w0, int h0) {
     return l;
 }
 
-void maximise(Display* display, Window window, bool on) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = window;
-    e.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = on ? 1 : 0;
-    e.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
-    e.xclient.data.l[2] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
-    e.xclient.data.l[3] = 1;
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &e);
-    XFlush(display);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,7 +149,7 @@ int main(int argc, char** argv) {
             XGetWindowAttributes(display, window, &before);
             const double asked = now();
             if (target == "maximise") {
-                maximise(display, window, true);
+                askMaximised(display, window, true);
             } else {
                 int w = 0, h = 0;
                 std::istringstream(target) >> w >> h;
@@ -202,7 +188,7 @@ int main(int argc, char** argv) {
                 unfilledLooks > 0 ? (", the last " + hex(colour)).c_str() : "",
                 filled < 0 ? ", never filled" : "");
             if (target == "maximise") {
-                maximise(display, window, false);
+                askMaximised(display, window, false);
                 sleepFor(0.3);
             }
             std::fflush(stdout);

@@ -42,6 +42,7 @@
 
 namespace {
 
+using xwindows::askMaximised;
 using xwindows::findWindow;
 using xwindows::now;
 using xwindows::sleepFor;
@@ -97,21 +98,6 @@ int imageWindow(int w0, int h0) {
                      static_cast<unsigned>(h), False);
         XSync(display, False);
     }
-}
-
-void maximise(Display* display, Window window, bool on) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = window;
-    e.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = on ? 1 : 0;
-    e.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
-    e.xclient.data.l[2] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
-    e.xclient.data.l[3] = 1;
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &e);
-    XFlush(display);
 }
 
 // The window's size and 16 rows across it, evenly spaced (0xRRGGBB), read with as few requests as
@@ -272,7 +258,7 @@ int measure(const char* title, pid_t pid, pid_t server, int maximises, double se
         const ProcessCounts serverBefore = countsOf(server), windowBefore = countsOf(pid);
         const Look before = lookAt(display, window);
         const double asked = now();
-        maximise(display, window, on);
+        askMaximised(display, window, on);
         // Looked at for 2.5 s at least, and on until the window's process has been idle for half a
         // second (under 25 ms of CPU; at most 10 s): its frame for the size is drawn by then.
         std::vector<Look> looks;

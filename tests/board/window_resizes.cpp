@@ -94,6 +94,7 @@
 
 namespace {
 
+using xwindows::askMaximised;
 using xwindows::findWindow;
 using xwindows::now;
 using xwindows::sleepFor;
@@ -929,30 +930,14 @@ void uncoverAndJudge(Judge& judge, const std::string& label) {
     }
 }
 
-// Asks for the size (after the sizes of a drag, `through`, each `step` seconds apart) and watches
-// the window until it shows the right picture for the size it took (or the limit passes), and for
-// at least `hold` seconds. timed: the times count (not in the first round, which makes the
-// references). Looks before the last size are not judged.
-// Asks the window manager to maximise the window (or to restore it): what the title bar's button
-// does, a message to the root window.
-void askMaximised(Display* display, Window window, bool maximised) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = window;
-    e.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = maximised ? 1 : 0;  // add or remove
-    e.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
-    e.xclient.data.l[2] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
-    e.xclient.data.l[3] = 1;  // from an application
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &e);
-}
-
 // How a size is asked for: a size (XResizeWindow), or maximised or restored by the window manager
 // (the size is then its choice).
 enum class Ask { Size, Maximise, Restore };
 
+// Asks for the size (after the sizes of a drag, `through`, each `step` seconds apart) and watches
+// the window until it shows the right picture for the size it took (or the limit passes), and for
+// at least `hold` seconds. timed: the times count (not in the first round, which makes the
+// references). Looks before the last size are not judged.
 void resizeAndWatch(Judge& judge, Size asked, bool timed, const std::string& label,
                     const std::vector<Size>& through = {}, double step = 0, Ask how = Ask::Size,
                     bool launch = false) {
