@@ -146,10 +146,20 @@ if [ "$sanitised" = yes ]; then
   phase build cmake --build "$build" -j "$jobs"
 fi
 if [ "$optimised" = yes ]; then
-  phase optimised-configure cmake -S . -B "$optimised_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  # GCC's collector takes its memory from mmap, outside malloc, so the tunable above does not reach
+  # it: scripts/lib/huge-pages.c, preloaded into this build's configure and compiles, asks huge pages
+  # for it (a unity batch compiles with a twentieth of the faults). Not in the sanitised build: its
+  # programs run during the build, and AddressSanitizer wants its runtime first.
+  huge_pages=()
+  mkdir -p "$optimised_build"
+  preload=$(cd "$optimised_build" && pwd)/huge-pages.so
+  if "${CC:-cc}" -O2 -shared -fPIC -o "$preload" scripts/lib/huge-pages.c -ldl 2> /dev/null; then
+    huge_pages=(env "LD_PRELOAD=$preload${LD_PRELOAD:+:$LD_PRELOAD}")
+  fi
+  phase optimised-configure "${huge_pages[@]}" cmake -S . -B "$optimised_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DVELMORA_SANITIZE=OFF -DVELMORA_WERROR=ON -DVELMORA_BENCH=OFF -DVELMORA_TESTS=ON \
     -DVELMORA_BATCH_DEALS="$batch_deals" -DVELMORA_CHECKOUT_CHECKS=ON -DVELMORA_TEST_HOOKS=ON
-  phase optimised-build cmake --build "$optimised_build" -j "$jobs"
+  phase optimised-build "${huge_pages[@]}" cmake --build "$optimised_build" -j "$jobs"
 fi
 
 export ALSOFT_DRIVERS=null
