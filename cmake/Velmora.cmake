@@ -12,6 +12,14 @@ if(VELMORA_SANITIZE)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     add_compile_options(-fsanitize-ignorelist=${PROJECT_SOURCE_DIR}/cmake/ubsan.ignorelist)
   endif()
+  # No code for AddressSanitizer's stack-use-after-return check: it only works when
+  # detect_stack_use_after_return is set at run time, which no run sets, and its code at every
+  # function entry costs the sanitised compiles about a twentieth of their CPU.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_options(-fsanitize-address-use-after-return=never)
+  elseif(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(--param=asan-use-after-return=0)
+  endif()
   # The sanitised programs link position-dependent (-no-pie; their objects stay as they are): as
   # position-independent executables the sanitizers' descriptors of every global, type and
   # source location make close to two million relative relocations in a large test program
