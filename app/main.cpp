@@ -120,11 +120,14 @@ int main(int argc, char** argv) {
     const bool windowed = options.window == Options::Window::Open ||
                           (options.window == Options::Window::Auto && hasDisplay && !options.asksHeadless());
     if (windowed) {
-        // Pictures between 128 KB and 4 MB (cards, bars, the scaled copies of a new size) come
-        // from the heap and go back to it, rather than each being mapped afresh and faulted in page
-        // by page: a window resized makes a new set of them at once. Larger ones keep their own
-        // mappings, advised onto huge pages (platform/graphics).
-        mallopt(M_MMAP_THRESHOLD, 4 << 20);
+        // Every block comes from the heap and goes back to it, none mapped afresh and faulted in page
+        // by page: a resize makes a new set of pictures at once (cards, bars, the scaled copies of a
+        // new size), and the GL driver its buffers for the new size (33 MB each at 3840x2160), which
+        // a later size then takes from what the last one freed. Free memory beyond 64 MB at the
+        // heap's top goes back at once, the rest once the window has kept a smaller size for a while
+        // (SdlWindow's give-back). Pictures of several 2 MB pages are advised onto huge pages
+        // (platform/graphics).
+        mallopt(M_MMAP_MAX, 0);
         mallopt(M_TRIM_THRESHOLD, 64 << 20);
     }
     if (windowed)

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 #include <time.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -830,6 +833,11 @@ void SdlWindow::giveBackMemory() {
     if (impl.aheadTimer)
         impl.aheadTimer->invalidate();
     impl.ahead.reset();
+#ifdef __GLIBC__
+    // The heap's free pages too: the window host keeps every block on the heap (app/main.cpp), so
+    // what a larger size freed stays there for the next one until now.
+    malloc_trim(0);
+#endif
     if (image || kept || ahead)
         logLine("window", "shared memory given back: %.1f MB held at %dx%d",
                 static_cast<double>(frameStats().sharedBytes) / (1 << 20), impl.drawnW, impl.drawnH);
