@@ -1,5 +1,6 @@
 #include "platform/foundation/URLOpener.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +40,7 @@ bool openURLWithDesktop(const std::string& url) {
     if (child == 0) {
         const pid_t opener = fork();
         if (opener == 0) {
+            signal(SIGPIPE, SIG_DFL);  // the window ignores it (X11Lost); the opener starts as usual
             execvp(argv[0], argv);
             _exit(127);
         }

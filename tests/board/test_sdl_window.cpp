@@ -18,6 +18,10 @@
 #include "tests/GLRequired.h"
 
 #ifdef VELMORA_TEST_X11
+#include <signal.h>
+#include <sys/wait.h>
+
+#include "platform/ui/sdl/X11Lost.h"
 #include "tests/board/XWindows.h"
 #endif
 
@@ -120,6 +124,45 @@ TEST(SdlLoading, AnUnreachableDisplayFailsTheOpenWithItsReason) {
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+#ifdef VELMORA_TEST_X11
+// A request sent after the X server went (a frame, the resize watch's) ends in the lost server's
+// handler, which saves and says so; the SIGPIPE a write to the dead connection raises must not end
+// the process first (it once did: status 141, nothing saved). In a fresh child, on an X server of
+// its own that it kills before sending.
+TEST(X11ServerLost, ARequestSentAfterTheServerWentEndsInTheHandler) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int number = 300;
+            while (access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0)
+                ++number;
+            const std::string name = ":" + std::to_string(number);
+            const pid_t server = fork();
+            if (server == 0) {
+                execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp",
+                       nullptr);
+                _exit(127);
+            }
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+            for (int tries = 0; tries < 200 && access(socket.c_str(), F_OK) != 0; ++tries)
+                usleep(50'000);
+            setenv("DISPLAY", name.c_str(), 1);
+            platform::onX11ServerLost([] { _exit(7); });
+            Display* display = XOpenDisplay(name.c_str());
+            if (!display)
+                _exit(2);
+            kill(server, SIGKILL);
+            waitpid(server, nullptr, 0);
+            raise(SIGPIPE);
+            XNoOp(display);
+            XFlush(display);
+            XSync(display, False);
+            _exit(3);
+        },
+        ::testing::ExitedWithCode(7), "");
+}
+#endif
 
 TEST_F(WindowFixture, SyntheticMouseEventsBecomeTouchesAndShowOnScreen) {
     std::string error;

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <pthread.h>
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -67,6 +68,10 @@ void onX11ServerLost(std::function<void()> handler) {
     kept = std::move(handler);
     lostHandler = &kept;
     setHandler(connectionLost);
+    // A write to the connection after the server went would end the process by SIGPIPE before
+    // Xlib saw it lost, nothing saved (seen once with the server killed under an idle window);
+    // ignored, the write fails and the handler runs.
+    signal(SIGPIPE, SIG_IGN);
 }
 
 void keepX11ServerLostHandler() {

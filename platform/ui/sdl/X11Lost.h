@@ -15,7 +15,7 @@ namespace platform {
 
 // Main thread, before the display is opened: sets what the main thread does when the X server goes
 // away (null: one line and exit status 1). `lost` must end the process; it runs at most once.
-// Nothing where Xlib is not to be had.
+// SIGPIPE is ignored from then on. Nothing where Xlib is not to be had.
 void onX11ServerLost(std::function<void()> lost);
 // Main thread: sets the handler again where something else set one of its own since (SDL's video
 // driver, when it opens the display).
