@@ -131,6 +131,15 @@ TEST(SdlLoading, AnUnreachableDisplayFailsTheOpenWithItsReason) {
 // the process first (it once did: status 141, nothing saved). In a fresh child, on an X server of
 // its own that it kills before sending.
 TEST(X11ServerLost, ARequestSentAfterTheServerWentEndsInTheHandler) {
+    const char* path = std::getenv("PATH");
+    bool xvfb = false;
+    for (std::string rest = path ? path : ""; !xvfb && !rest.empty();) {
+        const size_t colon = rest.find(':');
+        xvfb = access((rest.substr(0, colon) + "/Xvfb").c_str(), X_OK) == 0;
+        rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
+    }
+    if (!xvfb)
+        GTEST_SKIP() << "no Xvfb on the PATH (scripts/setup.sh installs it)";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
