@@ -143,19 +143,26 @@ TEST(X11ServerLost, ARequestSentAfterTheServerWentEndsInTheHandler) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            int number = 300;
-            while (access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0)
-                ++number;
-            const std::string name = ":" + std::to_string(number);
+            // The server picks a free display and writes its number down the pipe.
+            int numberPipe[2];
+            if (pipe(numberPipe) != 0)
+                _exit(4);
             const pid_t server = fork();
             if (server == 0) {
-                execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp",
-                       nullptr);
+                close(numberPipe[0]);
+                const std::string fd = std::to_string(numberPipe[1]);
+                execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x240x24", "-nolisten",
+                       "tcp", nullptr);
                 _exit(127);
             }
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-            for (int tries = 0; tries < 200 && access(socket.c_str(), F_OK) != 0; ++tries)
-                usleep(50'000);
+            close(numberPipe[1]);
+            std::string number;
+            char digit = 0;
+            while (read(numberPipe[0], &digit, 1) == 1 && digit != '\n')
+                number += digit;
+            if (number.empty())
+                _exit(5);
+            const std::string name = ":" + number;
             setenv("DISPLAY", name.c_str(), 1);
             platform::onX11ServerLost([] { _exit(7); });
             Display* display = XOpenDisplay(name.c_str());
