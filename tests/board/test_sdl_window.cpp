@@ -166,9 +166,9 @@ TEST(X11ServerLost, ARequestSentAfterTheServerWentEndsInTheHandler) {
             setenv("DISPLAY", name.c_str(), 1);
             platform::onX11ServerLost([] { _exit(7); });
             Display* display = XOpenDisplay(name.c_str());
+            kill(server, SIGKILL);
             if (!display)
                 _exit(2);
-            kill(server, SIGKILL);
             waitpid(server, nullptr, 0);
             raise(SIGPIPE);
             XNoOp(display);
