@@ -29,6 +29,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/services/ObjectStore.h"
 #include "platform/services/ServiceSettings.h"
+#include "platform/ui/sdl/SdlWindow.h"
 
 namespace {
 
@@ -126,9 +127,12 @@ int main(int argc, char** argv) {
         // a later size then takes from what the last one freed. Free memory beyond 64 MB at the
         // heap's top goes back at once, the rest once the window has kept a smaller size for a while
         // (SdlWindow's give-back). Pictures of several 2 MB pages are advised onto huge pages
-        // (platform/graphics).
-        mallopt(M_MMAP_MAX, 0);
-        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        // (platform/graphics). The first large size's blocks find the heap grown ahead for them
+        // (about 2.8 screens' bytes on the swap path at 3840x2160, made 3), with the screen's shared
+        // memory. Only with glibc's own allocator: another (a sanitiser's) refuses these settings.
+        if (mallopt(M_MMAP_MAX, 0) == 1 &&
+            mallopt(M_TRIM_THRESHOLD, static_cast<int>(platform::SdlWindow::kHeapTopKept)) == 1)
+            platform::SdlWindow::setHeapGrownAhead(3);
     }
     if (windowed)
         return WindowHost(options, std::move(*scriptText), std::move(*thenText)).run();

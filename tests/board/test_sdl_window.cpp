@@ -2,6 +2,7 @@
 #include <GLES2/gl2.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1342,6 +1343,38 @@ TEST_F(WindowFixture, SharedMemoryMadeAheadAndNeverTakenIsGivenBack) {
     EXPECT_EQ(window->frameStats().sharedBytes, launched)
         << "the shared memory made ahead and never taken was not given back "
         << platform::SdlWindow::kGiveBackSeconds << " s after it was made";
+}
+
+// In a process that keeps its blocks on glibc's heap (as the window host does), the heap is grown
+// ahead with the shared memory: once made, it holds the screen's bytes free, mapped already, for
+// the first large size's blocks (taken from what the heap had free where it had enough).
+TEST_F(WindowFixture, TheHeapIsGrownAheadOfTheFirstLargeSize) {
+    Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "needs an X display";
+    const size_t screen =
+        4u * DisplayWidth(display, DefaultScreen(display)) * DisplayHeight(display, DefaultScreen(display));
+    XCloseDisplay(display);
+    if (mallopt(M_MMAP_MAX, 0) != 1)
+        GTEST_SKIP() << "the heap is not glibc's (a sanitiser's allocator)";
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(platform::SdlWindow::kHeapTopKept));
+    platform::SdlWindow::setHeapGrownAhead(1);
+    struct Restore {
+        ~Restore() {
+            platform::SdlWindow::setHeapGrownAhead(0);
+            mallopt(M_MMAP_MAX, 65536);
+            mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+            malloc_trim(0);
+        }
+    } restore;
+    platform::RunLoop::main().useVirtualClock();
+    window->setFrameInterval(1.0 / 60);
+    window->runFor(0.1);
+    const long long launched = window->frameStats().sharedBytes;
+    if (launched == 0)
+        GTEST_SKIP() << "the X server shares no memory with the window";
+    ASSERT_TRUE(memoryMadeAhead(*window, launched, static_cast<long long>(screen)));
+    EXPECT_GE(mallinfo2().fordblks, screen) << "the heap was not grown ahead by the screen's bytes";
 }
 
 // Where the frame is copied to the window by the rectangle (drawn off-screen by GL, or without

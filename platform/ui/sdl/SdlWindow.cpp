@@ -86,7 +86,14 @@ bool shownDriverOrAskedFor(std::string_view driver) {
     return asked && std::string_view(asked).find(driver) != std::string_view::npos;
 }
 
+// The heap grown ahead of the first large size, in screens' bytes (setHeapGrownAhead).
+int heapScreensAhead = 0;
+
 }  // namespace
+
+void SdlWindow::setHeapGrownAhead(int screens) {
+    heapScreensAhead = std::max(screens, 0);
+}
 
 struct SdlWindow::Impl {
     SDL_Window* window = nullptr;
@@ -785,7 +792,7 @@ void SdlWindow::makeMemoryAhead() {
         if (impl.withdrawn)
             return;
         impl.ahead = X11MemoryAhead::start(impl.window, impl.output->sharedBytes(),
-                                           impl.watch ? impl.watch->sharedBytes() : 0);
+                                           impl.watch ? impl.watch->sharedBytes() : 0, heapScreensAhead);
         if (!impl.ahead)
             return;
         impl.aheadTimer = RunLoop::main().scheduleTimer(impl.frameInterval, true, [this](Timer& timer) {

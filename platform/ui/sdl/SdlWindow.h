@@ -178,6 +178,13 @@ class SdlWindow {
     // Shared memory the window's size does not need, held from a larger size it had, is given
     // back once the window has kept a smaller size this long on the run loop's clock.
     static constexpr double kGiveBackSeconds = 15;
+    // For a process that takes every block from glibc's heap and has it keep up to kHeapTopKept
+    // bytes free at its top (the window host, app/main.cpp): the heap is grown ahead of the first
+    // large size with the shared memory, by `screens` times the screen's bytes (X11Ahead.h). 0 (the
+    // default) grows none: where large blocks are mapped afresh, a block made ahead would be unmapped
+    // when freed.
+    static constexpr size_t kHeapTopKept = size_t{64} << 20;
+    static void setHeapGrownAhead(int screens);
     FrameStats frameStats() const;
     // Called after each second of window time (on the run loop's clock) that runFor spends, with
     // the frames drawn and skipped in it and the process's CPU milliseconds (all threads).

@@ -1,12 +1,17 @@
 #include "platform/ui/sdl/X11Ahead.h"
 
 #include <SDL_syswm.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
+#include "platform/ui/sdl/SdlWindow.h"
 #include "platform/ui/sdl/X11Calls.h"
 
 namespace platform {
@@ -27,9 +32,24 @@ constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
 constexpr int kPopulateWrite = 23;
 #endif
 
+// Every page of [begin, begin + bytes) mapped and written: in one call where the kernel can, else a
+// write a page.
+void writeThrough(void* begin, size_t bytes) {
+    const uintptr_t page = 4096;
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(begin) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(begin) + bytes) & ~(page - 1);
+    if (end <= first)
+        return;
+    if (madvise(reinterpret_cast<void*>(first), end - first, kPopulateWrite) == 0)
+        return;
+    for (uintptr_t p = first; p < end; p += page)
+        *reinterpret_cast<volatile char*>(p) = 0;
+}
+
 }  // namespace
 
-std::unique_ptr<X11MemoryAhead> X11MemoryAhead::start(SDL_Window* window, size_t imageHeld, size_t keptHeld) {
+std::unique_ptr<X11MemoryAhead> X11MemoryAhead::start(SDL_Window* window, size_t imageHeld, size_t keptHeld,
+                                                       int heapScreens) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     const X11Calls& x = x11Calls();
@@ -54,6 +74,14 @@ std::unique_ptr<X11MemoryAhead> X11MemoryAhead::start(SDL_Window* window, size_t
         ahead->kept_ = {{}, 2 * screen, true};
     if (!ahead->image_.bytes && !ahead->kept_.bytes)
         return nullptr;
+    // Taken here, on the main thread, so that it comes from (and goes back to) the heap the main
+    // thread's blocks come from: a large size's are made there.
+    if (heapScreens > 0) {
+        ahead->heapBytes_ = static_cast<size_t>(heapScreens) * screen;
+        ahead->heapBlock_ = std::malloc(ahead->heapBytes_);
+        if (!ahead->heapBlock_)
+            ahead->heapBytes_ = 0;
+    }
     current = ahead.get();
     ahead->maker_ = std::thread([a = ahead.get()] { a->make(); });
     return ahead;
@@ -70,12 +98,19 @@ void X11MemoryAhead::make() {
         } else {
             s->bytes = 0;
         }
+    if (heapBlock_)
+        writeThrough(heapBlock_, heapBytes_);
     made_ = true;
 }
 
 X11MemoryAhead::~X11MemoryAhead() {
     if (maker_.joinable())
         maker_.join();
+    freeHeapBlock();
+#ifdef __GLIBC__
+    if (raisedTrim_)
+        mallopt(M_TRIM_THRESHOLD, static_cast<int>(SdlWindow::kHeapTopKept));
+#endif
     endTouching();
     for (Segment* s : {&image_, &kept_}) {
         if (s->info.shmaddr && s->info.shmseg)
@@ -90,6 +125,7 @@ X11MemoryAhead::~X11MemoryAhead() {
 bool X11MemoryAhead::step(size_t imageHeld, size_t keptHeld) {
     if (done_ || !made_)
         return !done_;
+    freeHeapBlock();
     if (!attachedAll_) {
         attachedAll_ = true;
         for (Segment* s : {&image_, &kept_})
@@ -152,6 +188,19 @@ void X11MemoryAhead::endTouching() {
     gc_ = nullptr;
     touch_ = 0;
     done_ = true;
+}
+
+// The block goes back to the heap's free top, and the heap keeps it there: the top may hold that
+// much more before a free gives the excess back to the kernel (the give-back's trim still does).
+void X11MemoryAhead::freeHeapBlock() {
+    if (!heapBlock_)
+        return;
+#ifdef __GLIBC__
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(std::min<size_t>(SdlWindow::kHeapTopKept + heapBytes_, INT_MAX)));
+    raisedTrim_ = true;
+#endif
+    std::free(heapBlock_);
+    heapBlock_ = nullptr;
 }
 
 size_t X11MemoryAhead::heldBytes() const {

@@ -10,6 +10,11 @@
 // by attachSharedSegment (X11Shared.h), such a segment costs neither side a new page. What is not taken is
 // given back with the window's spare memory (SdlWindow::kGiveBackSeconds). Main thread, but for the maker's
 // own thread.
+// Where the process keeps its blocks on glibc's heap (SdlWindow::setHeapGrownAhead), the heap is grown
+// ahead too, by what a first large size allocates beside the shared memory (the GL driver's buffers at
+// the new size, the pictures laid out for it): a block taken on the main thread, written through by the
+// maker and freed into the heap's top, where the large size's blocks then find pages already mapped.
+// The window's give-back trims it with the rest.
 
 #include <SDL.h>
 
@@ -26,9 +31,11 @@ class X11MemoryAhead {
   public:
     // Starts making the window's image's segment (the screen's size, read by the server) and the
     // kept frame's (twice that, written by the server too), each where the window holds a smaller
-    // one (`imageHeld`, `keptHeld`: its bytes; 0: the window has none, so none is made); null
-    // where the window is no X11 one, needs neither, or another maker is alive.
-    static std::unique_ptr<X11MemoryAhead> start(SDL_Window* window, size_t imageHeld, size_t keptHeld);
+    // one (`imageHeld`, `keptHeld`: its bytes; 0: the window has none, so none is made), and with
+    // them `heapScreens` times the screen's bytes of heap (0: none); null where the window is no X11
+    // one, needs neither segment, or another maker is alive.
+    static std::unique_ptr<X11MemoryAhead> start(SDL_Window* window, size_t imageHeld, size_t keptHeld,
+                                                 int heapScreens);
     ~X11MemoryAhead();
     X11MemoryAhead(const X11MemoryAhead&) = delete;
     X11MemoryAhead& operator=(const X11MemoryAhead&) = delete;
@@ -53,6 +60,7 @@ class X11MemoryAhead {
     void make();
     void touchBand();
     void endTouching();
+    void freeHeapBlock();
 
     struct Segment {
         XShmSegmentInfo info{};
@@ -65,6 +73,10 @@ class X11MemoryAhead {
     int depth_ = 24;
     int screenW_ = 0, screenH_ = 0;
     Segment image_, kept_;
+    // The heap grown ahead: taken on the main thread at the start, freed there once written through.
+    void* heapBlock_ = nullptr;
+    size_t heapBytes_ = 0;
+    bool raisedTrim_ = false;
     std::thread maker_;
     std::atomic<bool> made_{false};
     bool attachedAll_ = false;
