@@ -49,7 +49,7 @@ void writeThrough(void* begin, size_t bytes) {
 }  // namespace
 
 std::unique_ptr<X11MemoryAhead> X11MemoryAhead::start(SDL_Window* window, size_t imageHeld, size_t keptHeld,
-                                                       int heapScreens) {
+                                                      int heapScreens) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     const X11Calls& x = x11Calls();
@@ -196,7 +196,8 @@ void X11MemoryAhead::freeHeapBlock() {
     if (!heapBlock_)
         return;
 #ifdef __GLIBC__
-    mallopt(M_TRIM_THRESHOLD, static_cast<int>(std::min<size_t>(SdlWindow::kHeapTopKept + heapBytes_, INT_MAX)));
+    mallopt(M_TRIM_THRESHOLD,
+            static_cast<int>(std::min<size_t>(SdlWindow::kHeapTopKept + heapBytes_, INT_MAX)));
     raisedTrim_ = true;
 #endif
     std::free(heapBlock_);
