@@ -20,13 +20,22 @@
 
 namespace {
 
+// A folder of its own, emptied for each input and removed at exit.
 const std::filesystem::path& folder() {
-    static const std::filesystem::path dir = [] {
-        char tmpl[] = "/tmp/velmora-fuzz-store-XXXXXX";
-        const char* made = mkdtemp(tmpl);
-        return std::filesystem::path(made ? made : "/tmp");
-    }();
-    return dir;
+    static const struct Folder {
+        std::filesystem::path path;
+        Folder() {
+            char tmpl[] = "/tmp/velmora-fuzz-store-XXXXXX";
+            if (const char* made = mkdtemp(tmpl))
+                path = made;
+        }
+        ~Folder() {
+            std::error_code ignored;
+            if (!path.empty())
+                std::filesystem::remove_all(path, ignored);
+        }
+    } dir;
+    return dir.path;
 }
 
 // A "gameWin" or "board" field as the board decodes it: data, or text for plain-text deals.
@@ -55,6 +64,10 @@ void readFields(const platform::StoreObject& object, const std::vector<std::stri
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static platform::ScopedVirtualClock clock;
+    // Without a folder of its own (no temporary folder could be made) there is nowhere to build the
+    // store: nothing else is ever emptied in its place.
+    if (folder().empty())
+        return 0;
     const std::filesystem::path seed = folder() / "seed.plist";
     const std::filesystem::path file = folder() / "store.sqlite";
     std::filesystem::remove_all(folder());

@@ -168,9 +168,12 @@ TEST(X11ServerLost, ARequestSentAfterTheServerWentEndsInTheHandler) {
             platform::onX11ServerLost([] { _exit(7); });
             Display* display = XOpenDisplay(name.c_str());
             kill(server, SIGKILL);
+            waitpid(server, nullptr, 0);
+            // Killed so, the server leaves its lock and socket behind.
+            unlink(("/tmp/.X" + number + "-lock").c_str());
+            unlink(("/tmp/.X11-unix/X" + number).c_str());
             if (!display)
                 _exit(2);
-            waitpid(server, nullptr, 0);
             raise(SIGPIPE);
             XNoOp(display);
             XFlush(display);

@@ -131,6 +131,9 @@ case $job in
         "$TOOL" kill "$server" "$host" "$when" "$work/killed" || { cat "$work/host.log" >&2; exit 2; }
         while kill -0 "$server" 2> /dev/null; do sleep 0.05; done
         server=
+        # Killed so, the server leaves its lock and socket behind, and the next would take another
+        # display (and so would every later run on this machine).
+        rm -f "/tmp/.X${DISPLAY#:}-lock" "/tmp/.X11-unix/X${DISPLAY#:}"
         wait_for "$host" 30
         log=$(cat "$work/host.log")
         lines=$(grep -c 'went away' <<< "$log")

@@ -143,6 +143,7 @@ TEST_F(AudioControllerTest, SharedControllerLeftForExitTearsDownCleanly) {
         {
             audio().addNewPlayerWithTitle("Click 1", "click.wav", 1);
             audio().playTitle("Click 1");
+            std::filesystem::remove_all(bundle);  // the child's own: its fixture is never torn down
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");

@@ -13,13 +13,21 @@
 
 namespace {
 
+// A folder of its own, removed at exit (each input's files are removed as they are read).
 std::string folder() {
-    static const std::string dir = [] {
-        char tmpl[] = "/tmp/velmora-fuzz-sound-XXXXXX";
-        const char* made = mkdtemp(tmpl);
-        return std::string(made ? made : "/tmp");
-    }();
-    return dir;
+    static const struct Folder {
+        std::string path;
+        Folder() {
+            char tmpl[] = "/tmp/velmora-fuzz-sound-XXXXXX";
+            if (const char* made = mkdtemp(tmpl))
+                path = made;
+        }
+        ~Folder() {
+            if (!path.empty())
+                rmdir(path.c_str());
+        }
+    } dir;
+    return dir.path.empty() ? "/tmp" : dir.path;
 }
 
 void load(const std::string& path, const uint8_t* data, size_t size) {
