@@ -76,6 +76,8 @@ stop_server() {
   kill $server 2> /dev/null || true
   wait $server 2> /dev/null || true
   server=
+  # A server the storm killed (SIGKILL) leaves its lock and socket behind.
+  rm -f "/tmp/.X${DISPLAY#:}-lock" "/tmp/.X11-unix/X${DISPLAY#:}"
 }
 
 # Waits up to $2 seconds for the process $1 to end; its status in $ended (empty: still running).
