@@ -1277,6 +1277,26 @@ TEST_F(WindowFixture, SharedMemoryIsMadeForALargerSizeAndGivenBackWhenSmallAgain
     XCloseDisplay(display);
 }
 
+// The screen's bytes at 4 a pixel; 0 without an X display.
+long long screenBytes() {
+    Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
+    if (!display)
+        return 0;
+    const long long bytes =
+        4LL * DisplayWidth(display, DefaultScreen(display)) * DisplayHeight(display, DefaultScreen(display));
+    XCloseDisplay(display);
+    return bytes;
+}
+
+// The window launched on the run loop's virtual clock: the shared memory it holds then (0: the X
+// server shares none with it).
+long long launchedSharedBytes(platform::SdlWindow& window) {
+    platform::RunLoop::main().useVirtualClock();
+    window.setFrameInterval(1.0 / 60);
+    window.runFor(0.1);
+    return window.frameStats().sharedBytes;
+}
+
 // Runs the window until the screen's shared memory made ahead of need is held beside what the
 // launch made (`launched`): the maker's thread takes real time, the rest a few turns.
 bool memoryMadeAhead(platform::SdlWindow& window, long long launched, long long screen) {
@@ -1329,16 +1349,10 @@ TEST_F(WindowFixture, TheScreensSharedMemoryIsMadeAheadAndTakenByTheFirstLargeSi
 }
 
 TEST_F(WindowFixture, SharedMemoryMadeAheadAndNeverTakenIsGivenBack) {
-    Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
-    if (!display)
+    const long long screen = screenBytes();
+    if (!screen)
         GTEST_SKIP() << "needs an X display";
-    const long long screen =
-        4LL * DisplayWidth(display, DefaultScreen(display)) * DisplayHeight(display, DefaultScreen(display));
-    XCloseDisplay(display);
-    platform::RunLoop::main().useVirtualClock();
-    window->setFrameInterval(1.0 / 60);
-    window->runFor(0.1);
-    const long long launched = window->frameStats().sharedBytes;
+    const long long launched = launchedSharedBytes(*window);
     if (launched == 0)
         GTEST_SKIP() << "the X server shares no memory with the window";
     ASSERT_TRUE(memoryMadeAhead(*window, launched, screen));
@@ -1352,12 +1366,9 @@ TEST_F(WindowFixture, SharedMemoryMadeAheadAndNeverTakenIsGivenBack) {
 // ahead with the shared memory: once made, it holds the screen's bytes free, mapped already, for
 // the first large size's blocks (taken from what the heap had free where it had enough).
 TEST_F(WindowFixture, TheHeapIsGrownAheadOfTheFirstLargeSize) {
-    Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
-    if (!display)
+    const long long screen = screenBytes();
+    if (!screen)
         GTEST_SKIP() << "needs an X display";
-    const size_t screen =
-        4u * DisplayWidth(display, DefaultScreen(display)) * DisplayHeight(display, DefaultScreen(display));
-    XCloseDisplay(display);
     if (mallopt(M_MMAP_MAX, 0) != 1)
         GTEST_SKIP() << "the heap is not glibc's (a sanitiser's allocator)";
     mallopt(M_TRIM_THRESHOLD, static_cast<int>(platform::SdlWindow::kHeapTopKept));
@@ -1370,14 +1381,12 @@ TEST_F(WindowFixture, TheHeapIsGrownAheadOfTheFirstLargeSize) {
             malloc_trim(0);
         }
     } restore;
-    platform::RunLoop::main().useVirtualClock();
-    window->setFrameInterval(1.0 / 60);
-    window->runFor(0.1);
-    const long long launched = window->frameStats().sharedBytes;
+    const long long launched = launchedSharedBytes(*window);
     if (launched == 0)
         GTEST_SKIP() << "the X server shares no memory with the window";
-    ASSERT_TRUE(memoryMadeAhead(*window, launched, static_cast<long long>(screen)));
-    EXPECT_GE(mallinfo2().fordblks, screen) << "the heap was not grown ahead by the screen's bytes";
+    ASSERT_TRUE(memoryMadeAhead(*window, launched, screen));
+    EXPECT_GE(mallinfo2().fordblks, static_cast<size_t>(screen))
+        << "the heap was not grown ahead by the screen's bytes";
 }
 
 // Where the frame is copied to the window by the rectangle (drawn off-screen by GL, or without
