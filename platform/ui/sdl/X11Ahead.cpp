@@ -108,7 +108,7 @@ X11MemoryAhead::~X11MemoryAhead() {
         maker_.join();
     freeHeapBlock();
 #ifdef __GLIBC__
-    if (raisedTrim_)
+    if (heapBytes_)  // the trim threshold was raised for it
         mallopt(M_TRIM_THRESHOLD, static_cast<int>(SdlWindow::kHeapTopKept));
 #endif
     endTouching();
@@ -198,7 +198,6 @@ void X11MemoryAhead::freeHeapBlock() {
 #ifdef __GLIBC__
     mallopt(M_TRIM_THRESHOLD,
             static_cast<int>(std::min<size_t>(SdlWindow::kHeapTopKept + heapBytes_, INT_MAX)));
-    raisedTrim_ = true;
 #endif
     std::free(heapBlock_);
     heapBlock_ = nullptr;

@@ -76,7 +76,6 @@ class X11MemoryAhead {
     // The heap grown ahead: taken on the main thread at the start, freed there once written through.
     void* heapBlock_ = nullptr;
     size_t heapBytes_ = 0;
-    bool raisedTrim_ = false;
     std::thread maker_;
     std::atomic<bool> made_{false};
     bool attachedAll_ = false;
