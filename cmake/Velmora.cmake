@@ -516,14 +516,16 @@ endfunction()
 
 # velmora_fuzzer(<name> SOURCES ... LIBS ... [CORPUS <folder>])
 # A parser's fuzz target: a file defining LLVMFuzzerTestOneInput. With -DVELMORA_FUZZ=ON (clang)
-# it is a libFuzzer program. In every build with tests it is also linked with the corpus replay
-# driver as <name>_replay, and CTest "fuzz_corpus.<name>" feeds it each file of the checked-in
-# corpus (default: fuzz/corpus-<name without "fuzz_"> beside the CMakeLists.txt), so the sanitizer build
-# replays the seeds and every input that once found a fault, each under a limit of processor time
-# (tests/CorpusReplay.cpp). Keep a corpus to a few kilobytes.
+# it is a libFuzzer program. In every build with tests it is also compiled as the object library
+# <name>_replay (its entry point renamed after the target), and velmora_fuzz_replays() links every
+# target into one corpus replay program: CTest "fuzz_corpus" feeds each target each file of its
+# checked-in corpus (default: fuzz/corpus-<name without "fuzz_"> beside the CMakeLists.txt), so the
+# sanitizer build replays the seeds and every input that once found a fault, each under a limit of
+# processor time (tests/CorpusReplay.cpp). Keep a corpus to a few kilobytes. One program and one
+# process for all of them: a program of its own for each target cost a link and a sanitised start
+# each, about 11,000 and 3,000 page faults, where the inputs themselves are mostly a few kilobytes.
 # The optimised test build has no replays: what they check (no crash or sanitizer report, bounded
-# work) is the sanitised build's to see, at its higher cost per input, and building the 54 programs
-# a second time cost about 8 CPU-minutes of a clean run for no fault found there alone.
+# work) is the sanitised build's to see, at its higher cost per input.
 function(velmora_fuzzer name)
   cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
   if(VELMORA_FUZZ)
@@ -543,16 +545,46 @@ function(velmora_fuzzer name)
   if(NOT IS_DIRECTORY "${corpus}")
     message(FATAL_ERROR "velmora_fuzzer(${name}): no corpus folder ${corpus}")
   endif()
-  if(NOT TARGET velmora_corpus_replay)
-    add_library(velmora_corpus_replay OBJECT ${PROJECT_SOURCE_DIR}/tests/CorpusReplay.cpp)
-    target_compile_options(velmora_corpus_replay PRIVATE ${VELMORA_WARNINGS})
-  endif()
-  add_executable(${name}_replay ${ARG_SOURCES} $<TARGET_OBJECTS:velmora_corpus_replay>)
-  set_property(GLOBAL APPEND PROPERTY VELMORA_FUZZ_REPLAYS ${name}_replay)
+  add_library(${name}_replay OBJECT ${ARG_SOURCES})
   target_compile_options(${name}_replay PRIVATE ${VELMORA_WARNINGS} ${VELMORA_TEST_OPTIMIZE})
+  target_compile_definitions(${name}_replay PRIVATE LLVMFuzzerTestOneInput=velmora_replay_${name})
   target_link_libraries(${name}_replay PRIVATE ${ARG_LIBS})
-  add_test(NAME fuzz_corpus.${name} COMMAND ${name}_replay "${corpus}")
-  set_tests_properties(fuzz_corpus.${name} PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null" LABELS fuzz_corpus)
+  set_property(GLOBAL APPEND PROPERTY VELMORA_FUZZ_REPLAYS ${name}_replay)
+  set_property(GLOBAL APPEND PROPERTY VELMORA_FUZZ_CORPORA "${name}=${corpus}")
+endfunction()
+
+# velmora_fuzz_replays(): after every folder's velmora_fuzzer(), the corpus replay program of all
+# the targets (fuzz_corpus_replay: tests/CorpusReplay.cpp and a table of the targets' entry
+# points) and its CTest entry, "fuzz_corpus", which replays every target's corpus in turn.
+function(velmora_fuzz_replays)
+  get_property(replays GLOBAL PROPERTY VELMORA_FUZZ_REPLAYS)
+  get_property(corpora GLOBAL PROPERTY VELMORA_FUZZ_CORPORA)
+  if(NOT replays)
+    return()
+  endif()
+  set(declared "")
+  set(listed "")
+  foreach(entry IN LISTS corpora)
+    string(REGEX REPLACE "=.*" "" name "${entry}")
+    string(APPEND declared "extern \"C\" int velmora_replay_${name}(const std::uint8_t*, std::size_t);\n")
+    string(APPEND listed "    {\"${name}\", velmora_replay_${name}},\n")
+  endforeach()
+  set(table "${CMAKE_BINARY_DIR}/fuzz_corpus_replay_targets.cpp")
+  file(CONFIGURE OUTPUT "${table}" CONTENT "// Made by velmora_fuzz_replays() (cmake/Velmora.cmake): the fuzz targets the corpus replay knows.
+#include \"tests/CorpusReplay.h\"
+
+${declared}
+const velmora::test::ReplayTarget velmoraReplayTargets[] = {
+${listed}};
+const std::size_t velmoraReplayTargetCount = sizeof velmoraReplayTargets / sizeof velmoraReplayTargets[0];
+" @ONLY)
+  add_executable(fuzz_corpus_replay ${PROJECT_SOURCE_DIR}/tests/CorpusReplay.cpp "${table}")
+  target_include_directories(fuzz_corpus_replay PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(fuzz_corpus_replay PRIVATE ${VELMORA_WARNINGS} ${VELMORA_TEST_OPTIMIZE})
+  target_link_libraries(fuzz_corpus_replay PRIVATE ${replays})
+  add_test(NAME fuzz_corpus COMMAND fuzz_corpus_replay ${corpora})
+  # About a minute of one core in the sanitised build: started among the first.
+  set_tests_properties(fuzz_corpus PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null" LABELS fuzz_corpus COST 100)
 endfunction()
 
 # velmora_bench(<name> SOURCES ... LIBS ...)
@@ -585,8 +617,8 @@ function(velmora_use_test_cxx folder)
   endwhile()
   get_property(replays GLOBAL PROPERTY VELMORA_FUZZ_REPLAYS)
   list(APPEND targets ${replays})
-  if(TARGET velmora_corpus_replay)
-    list(APPEND targets velmora_corpus_replay)
+  if(TARGET fuzz_corpus_replay)
+    list(APPEND targets fuzz_corpus_replay)
   endif()
   set(launcher bash "${PROJECT_SOURCE_DIR}/cmake/compile-with.sh")
   if(CMAKE_CXX_COMPILER_LAUNCHER)

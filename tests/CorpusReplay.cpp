@@ -1,7 +1,7 @@
-// Corpus replay: feeds each file of the folders (or the files) named on the command line to the
-// fuzz target's LLVMFuzzerTestOneInput, in name order, plus the empty input. Linked with a fuzz
-// target in the sanitizer build, it makes the checked-in corpus a test that any compiler runs; a
-// crash or sanitizer report fails it, as it would fail the fuzzer.
+// Corpus replay: for each TARGET=PATH on the command line, feeds the fuzz target its corpus, each
+// file of the folder (or the file) in name order, plus the empty input. Linked with every fuzz
+// target in the sanitizer build (CorpusReplay.h), it makes the checked-in corpora a test that any
+// compiler runs; a crash or sanitizer report fails it, as it would fail the fuzzer.
 //
 // Each input also has a limit of processor time (kInputCpuSeconds), so an input that once found
 // unbounded work (a file that multiplies what it builds) fails the replay again the day its bound
@@ -30,8 +30,7 @@
 #include <vector>
 
 #include "GLRule.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+#include "tests/CorpusReplay.h"
 
 namespace {
 
@@ -85,27 +84,60 @@ extern "C" void velmoraCorpusReplayNoGL(const char* why) {
         glMissing = why != nullptr && *why != '\0' ? why : "GL could not start";
 }
 
+namespace {
+
+const velmora::test::ReplayTarget* targetNamed(const std::string& name) {
+    for (std::size_t i = 0; i < velmoraReplayTargetCount; ++i)
+        if (name == velmoraReplayTargets[i].name)
+            return &velmoraReplayTargets[i];
+    return nullptr;
+}
+
+// The files of a corpus folder in name order, or the one file; false where the path is neither.
+bool corpusInputs(const std::filesystem::path& path, std::vector<std::filesystem::path>& inputs) {
+    std::error_code error;
+    inputs.clear();
+    if (std::filesystem::is_directory(path, error)) {
+        for (const auto& entry : std::filesystem::directory_iterator(path, error))
+            if (entry.is_regular_file())
+                inputs.push_back(entry.path());
+    } else if (std::filesystem::is_regular_file(path, error)) {
+        inputs.push_back(path);
+    } else {
+        return false;
+    }
+    std::sort(inputs.begin(), inputs.end());
+    return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder or file>...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s TARGET=<corpus folder or file>...\n", argv[0]);
         return 2;
     }
-    std::vector<std::filesystem::path> inputs;
+    // Every argument is checked before any input runs, so a misspelt one fails at once.
+    struct Corpus {
+        const velmora::test::ReplayTarget* target;
+        std::vector<std::filesystem::path> inputs;
+    };
+    std::vector<Corpus> corpora;
     for (int i = 1; i < argc; ++i) {
-        std::filesystem::path arg(argv[i]);
-        std::error_code error;
-        if (std::filesystem::is_directory(arg, error)) {
-            for (const auto& entry : std::filesystem::directory_iterator(arg, error))
-                if (entry.is_regular_file())
-                    inputs.push_back(entry.path());
-        } else if (std::filesystem::is_regular_file(arg, error)) {
-            inputs.push_back(arg);
-        } else {
+        const std::string arg(argv[i]);
+        const std::size_t equals = arg.find('=');
+        const velmora::test::ReplayTarget* target =
+            equals == std::string::npos ? nullptr : targetNamed(arg.substr(0, equals));
+        if (target == nullptr) {
+            std::fprintf(stderr, "corpus replay: not TARGET=PATH with a known target: %s\n", argv[i]);
+            return 2;
+        }
+        corpora.push_back({target, {}});
+        if (!corpusInputs(arg.substr(equals + 1), corpora.back().inputs)) {
             std::fprintf(stderr, "corpus replay: no such folder or file: %s\n", argv[i]);
             return 2;
         }
     }
-    std::sort(inputs.begin(), inputs.end());
 
     double limit = kInputCpuSeconds;
     if (const char* given = std::getenv("VELMORA_CORPUS_CPU_SECONDS"))
@@ -114,42 +146,50 @@ int main(int argc, char** argv) {
     action.sa_handler = onOverrun;
     sigaction(SIGPROF, &action, nullptr);
 
-    std::string slowest = "(empty input)";
-    double slowestSeconds = 0.0;
-    // Runs one input under the limit and keeps the slowest.
-    auto replay = [&](const std::string& name, const std::uint8_t* data, std::size_t size) {
-        const int length = std::snprintf(overrunMessage, sizeof overrunMessage,
-                                         "corpus replay: %s ran past its limit of %g s of processor time\n",
-                                         name.c_str(), limit);
-        overrunLength = std::min(static_cast<std::size_t>(std::max(length, 0)), sizeof overrunMessage - 1);
-        const double start = cpuSeconds();
-        armLimit(limit);
-        LLVMFuzzerTestOneInput(data, size);
-        armLimit(0.0);
-        const double spent = cpuSeconds() - start;
-        if (spent > slowestSeconds) {
-            slowestSeconds = spent;
-            slowest = name;
-        }
-    };
-
-    // An empty input exercises every reader's first check; the pointer is never read.
-    static const std::uint8_t none = 0;
-    replay("(empty input)", &none, 0);
     std::vector<std::uint8_t> bytes;
-    for (const auto& path : inputs) {
-        if (!readFile(path, bytes)) {
-            std::fprintf(stderr, "corpus replay: cannot read %s\n", path.c_str());
-            return 2;
+    for (const Corpus& corpus : corpora) {
+        const char* const target = corpus.target->name;
+        std::string slowest = "(empty input)";
+        double slowestSeconds = 0.0;
+        // Runs one input under the limit and keeps the slowest.
+        auto replay = [&](const std::string& name, const std::uint8_t* data, std::size_t size) {
+            const int length =
+                std::snprintf(overrunMessage, sizeof overrunMessage,
+                              "corpus replay: %s: %s ran past its limit of %g s of processor time\n", target,
+                              name.c_str(), limit);
+            overrunLength =
+                std::min(static_cast<std::size_t>(std::max(length, 0)), sizeof overrunMessage - 1);
+            const double start = cpuSeconds();
+            armLimit(limit);
+            corpus.target->testOneInput(data, size);
+            armLimit(0.0);
+            const double spent = cpuSeconds() - start;
+            if (spent > slowestSeconds) {
+                slowestSeconds = spent;
+                slowest = name;
+            }
+        };
+
+        // An empty input exercises every reader's first check; the pointer is never read.
+        static const std::uint8_t none = 0;
+        std::fprintf(stderr, "corpus replay: %s: (empty input)\n", target);
+        replay("(empty input)", &none, 0);
+        for (const auto& path : corpus.inputs) {
+            if (!readFile(path, bytes)) {
+                std::fprintf(stderr, "corpus replay: %s: cannot read %s\n", target, path.c_str());
+                return 2;
+            }
+            std::fprintf(stderr, "corpus replay: %s: %s (%zu bytes)\n", target, path.filename().c_str(),
+                         bytes.size());
+            // A copy of exactly the file's size, so reading one byte past the input is caught.
+            std::vector<std::uint8_t> input(bytes);
+            replay(path.filename().string(), input.empty() ? &none : input.data(), input.size());
         }
-        std::fprintf(stderr, "corpus replay: %s (%zu bytes)\n", path.filename().c_str(), bytes.size());
-        // A copy of exactly the file's size, so reading one byte past the input is caught.
-        std::vector<std::uint8_t> input(bytes);
-        replay(path.filename().string(), input.empty() ? &none : input.data(), input.size());
+        std::printf(
+            "corpus replay: %s: %zu inputs passed; the slowest, %s, took %.3f s of processor time (limit %g "
+            "s)\n",
+            target, corpus.inputs.size() + 1, slowest.c_str(), slowestSeconds, limit);
     }
-    std::printf(
-        "corpus replay: %zu inputs passed; the slowest, %s, took %.3f s of processor time (limit %g s)\n",
-        inputs.size() + 1, slowest.c_str(), slowestSeconds, limit);
     const std::string glFailure =
         glMissing.empty() ? std::string() : velmora::test::glMissingFailure(glMissing);
     if (!glFailure.empty()) {
