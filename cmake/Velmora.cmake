@@ -522,8 +522,8 @@ endfunction()
 # checked-in corpus (default: fuzz/corpus-<name without "fuzz_"> beside the CMakeLists.txt), so the
 # sanitizer build replays the seeds and every input that once found a fault, each under a limit of
 # processor time (tests/CorpusReplay.cpp). Keep a corpus to a few kilobytes. One program and one
-# process for all of them: a program of its own for each target cost a link and a sanitised start
-# each, about 11,000 and 3,000 page faults, where the inputs themselves are mostly a few kilobytes.
+# process for all of them: a program of its own for each target cost a link (about 11,000 page
+# faults) and a sanitised start (most making a GL context) each, several times its inputs' work.
 # The optimised test build has no replays: what they check (no crash or sanitizer report, bounded
 # work) is the sanitised build's to see, at its higher cost per input.
 function(velmora_fuzzer name)
@@ -583,8 +583,7 @@ const std::size_t velmoraReplayTargetCount = sizeof velmoraReplayTargets / sizeo
   target_compile_options(fuzz_corpus_replay PRIVATE ${VELMORA_WARNINGS} ${VELMORA_TEST_OPTIMIZE})
   target_link_libraries(fuzz_corpus_replay PRIVATE ${replays})
   add_test(NAME fuzz_corpus COMMAND fuzz_corpus_replay ${corpora})
-  # About a minute of one core in the sanitised build: started among the first.
-  set_tests_properties(fuzz_corpus PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null" LABELS fuzz_corpus COST 100)
+  set_tests_properties(fuzz_corpus PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null" LABELS fuzz_corpus)
 endfunction()
 
 # velmora_bench(<name> SOURCES ... LIBS ...)
