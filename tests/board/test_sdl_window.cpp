@@ -1037,6 +1037,72 @@ TEST_F(WindowFixture, ASizeGivenWhileTheProgramIsBusyShowsTheLastFrameScaled) {
     XCloseDisplay(display);
 }
 
+// A window maximised, restored and maximised again: the frame it showed at that size is shown again
+// by the X server as soon as the size comes, unscaled, before the program lays out or draws
+// anything, where the table has not changed since; where it changed (a card played at the smaller
+// size), never that stale frame but the last frame scaled.
+TEST_F(WindowFixture, ASizeTakenAgainShowsItsFrameAtOnceWhileTheTableIsUnchanged) {
+    Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "needs an X display";
+    window->present();
+    ASSERT_TRUE(viewable(display, "test"));
+    if (window->frameStats().sharedBytes == 0)
+        GTEST_SKIP() << "the X server shares no memory: no frame is kept from another size";
+    const Window shown = shownWindow(display, "test");
+    XMoveWindow(display, shown, 0, 0);
+    window->present();
+    // The table fills the window at each size, as the board's does.
+    window->setResizeHandler([&](platform::Size size) { root->setFrame({0, 0, size.width, size.height}); });
+    auto sizeAndDraw = [&](int w, int h) {
+        XResizeWindow(display, shown, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        XSync(display, False);
+        for (int i = 0; i < 50; ++i) {
+            usleep(10000);
+            window->pumpEvents();
+            window->present();
+        }
+        return differingOnServer(display, *root->layer(), w, h);
+    };
+    struct Case {
+        const char* name;
+        bool changed;
+    };
+    for (const Case& c :
+         {Case{"the table unchanged", false}, Case{"the square moved at the smaller size", true}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(sizeAndDraw(480, 360), 0);
+        const std::vector<uint32_t> drawnLarge = serverPixels(display, "test", 480, 360);
+        ASSERT_EQ(sizeAndDraw(320, 240), 0);
+        if (c.changed) {
+            target->setFrame({20, 20, 60, 60});
+            window->present();
+        }
+        const platform::SdlWindow::FrameStats before = window->frameStats();
+        XResizeWindow(display, shown, 480, 360);
+        XSync(display, False);
+        // No pump, no frame: only the X server (and what watches it for the window) acts.
+        for (int i = 0; i < 200 && window->frameStats().keptShown == before.keptShown &&
+                        window->frameStats().scaled == before.scaled;
+             ++i)
+            usleep(10000);
+        const std::vector<uint32_t> pixels = serverPixels(display, "test", 480, 360);
+        if (!c.changed) {
+            EXPECT_EQ(window->frameStats().keptShown, before.keptShown + 1)
+                << "the frame kept from the size was not shown";
+            EXPECT_TRUE(pixels == drawnLarge) << "the window does not show the frame it showed at the size";
+        } else {
+            EXPECT_EQ(window->frameStats().keptShown, before.keptShown)
+                << "a frame of the table as it was shown";
+            EXPECT_EQ(differingFromScaledScene(pixels, 480, 360, 20, 20), 0)
+                << "the window does not show its last frame scaled";
+        }
+        target->setFrame({100, 80, 60, 60});
+        ASSERT_EQ(sizeAndDraw(320, 240), 0);
+    }
+    XCloseDisplay(display);
+}
+
 // The window system resizes the window after a frame's size was read and before the frame is sent
 // (a drag's next size arriving while the frame is drawn): the frame, drawn for a size the window
 // no longer has, never shows at the new one; the window keeps showing its last frame scaled to the

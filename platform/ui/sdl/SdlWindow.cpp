@@ -656,6 +656,9 @@ bool SdlWindow::compose(FrameInProgress& f) {
     const bool sizeChanged = viewW != impl.drawnW || viewH != impl.drawnH || place.x != impl.placed.x ||
                              place.y != impl.placed.y || place.k != impl.placed.k;
     const bool whole = sizeChanged || impl.redrawAll || !impl.output->keepsFrames();
+    // The table changed at this size: a frame kept from another size shows it as it was.
+    if (impl.watch && !sizeChanged && (!f.damage.empty() || overlayChanged))
+        impl.watch->tableChanged();
     if (f.damage.empty() && !overlayChanged && !sizeChanged && !impl.redrawAll) {
         ++impl.stats.skipped;
         return false;
@@ -1023,8 +1026,10 @@ bool SdlWindow::makeGLCurrent(bool apart) {
 SdlWindow::FrameStats SdlWindow::frameStats() const {
     FrameStats stats = impl_->stats;
     stats.readBacks = impl_->output ? impl_->output->readBacks() : 0;
-    if (impl_->watch)
+    if (impl_->watch) {
         stats.scaled += impl_->watch->scaledFrames();
+        stats.keptShown = impl_->watch->keptFramesShown();
+    }
     stats.sharedBytes = static_cast<long long>((impl_->output ? impl_->output->sharedBytes() : 0) +
                                                (impl_->watch ? impl_->watch->sharedBytes() : 0) +
                                                (impl_->ahead ? impl_->ahead->heldBytes() : 0));

@@ -165,6 +165,9 @@ class SdlWindow {
         // Last frames shown scaled to a size the window system gave, while the frame for it was
         // laid out and drawn.
         long scaled = 0;
+        // Frames kept from a size the window had before, shown as they were when it took that
+        // size again with the table unchanged (in place of a scaled one).
+        long keptShown = 0;
         // Shared memory with the window system held now (the window's image, the kept last
         // frame, and what was made ahead of need and not taken yet), in bytes.
         long long sharedBytes = 0;

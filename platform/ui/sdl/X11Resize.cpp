@@ -68,6 +68,13 @@ struct X11ResizeWatch::Shared {
     uint32_t* zoomPixels() const {
         return shares && keptBytes ? reinterpret_cast<uint32_t*>(kept.shmaddr + keptBytes / 2) : nullptr;
     }
+    // The frame the window showed at the size it had before this one, kept in the zoom's half
+    // (rows packed) when the size changed: shown unscaled, as it was, when the window takes that
+    // size again while the table has not changed since (a maximise undone and done again). 0 x 0
+    // when there is none: the zoom wrote over it, or the table changed (`otherStale`, set by the
+    // main thread without the lock).
+    int otherW = 0, otherH = 0;
+    std::atomic<bool> otherStale{false};
     // The size of the frame the window shows unscaled; 0 x 0 when it shows a scaled one.
     int shownW = 0, shownH = 0;
     int wake[2] = {-1, -1};
@@ -86,7 +93,7 @@ struct X11ResizeWatch::Shared {
     // the caller's grab, with the lock held): zoomed in our memory and copied by the server where
     // the kept frame is ours, else zoomed by the server (RENDER) in one composite. `copies`: a GC of
     // `display` for the window. False without a frame.
-    bool paintScaled(Display* display, Visual* visual, GC copies, int w, int h) const {
+    bool paintScaled(Display* display, Visual* visual, GC copies, int w, int h) {
         const X11Calls& x = x11Calls();
         XRenderPictFormat* format = x.findVisualFormat(display, visual);
         if (!frame || frameW < 1 || frameH < 1 || w < 1 || h < 1 || !format)
@@ -99,7 +106,8 @@ struct X11ResizeWatch::Shared {
         if (uint32_t* out = zoomPixels();
             out && copies && static_cast<size_t>(sw) * sh * 4 <= keptBytes / 2) {
             // The frame is in our memory: zoomed here (nearest pixels) and put, which costs the
-            // server a copy rather than a zoom.
+            // server a copy rather than a zoom. The frame of the size before goes.
+            otherW = otherH = 0;
             std::vector<int> column(static_cast<size_t>(sw));
             for (int i = 0; i < sw; ++i)
                 column[static_cast<size_t>(i)] =
@@ -159,6 +167,35 @@ struct X11ResizeWatch::Shared {
         x.freePicture(display, to);
         return true;
     }
+    // The frame kept from the window's size before, put whole into the window (under the caller's
+    // grab, with the lock held) where it is of w x h and the table has not changed since: that is
+    // the right picture for the size, so the window shows it at once. False where there is none.
+    bool paintOther(Display* display, Visual* visual, GC copies, int w, int h) {
+        if (otherStale.exchange(false))
+            otherW = otherH = 0;
+        if (!copies || !shares || !keptBytes || otherW != w || otherH != h || w < 1 || h < 1)
+            return false;
+        return putSharedImage(display, window, copies, visual, depth, kept, zoomPixels(), w, h, 0, 0);
+    }
+    // The window's picture at a size it was just given: the frame kept from that size if it is
+    // still right (true in `right`), else the last frame scaled. False where neither was painted.
+    bool paintForSize(Display* display, Visual* visual, GC copies, int w, int h, bool& right) {
+        right = paintOther(display, visual, copies, w, h);
+        return right || paintScaled(display, visual, copies, w, h);
+    }
+    // Before the kept frame takes a new size: the frame it holds (whole, at frameW x frameH) copied
+    // into the zoom's half of `into` (the kept segment, or the larger one replacing it) as the
+    // frame of the size before. Under the caller's grab, taken with a round trip, and the lock.
+    void keepOther(const XShmSegmentInfo& into, size_t intoBytes) {
+        otherW = otherH = 0;
+        otherStale = false;
+        const size_t bytes = static_cast<size_t>(frameW) * frameH * 4;
+        if (!shares || !frame || !keptBytes || bytes == 0 || bytes > intoBytes / 2)
+            return;
+        std::memcpy(into.shmaddr + intoBytes / 2, kept.shmaddr, bytes);
+        otherW = frameW;
+        otherH = frameH;
+    }
     // The watch's GC for copies from the kept frame (its connection's), made at its first.
     GC ownGc() {
         if (!gcOwn) {
@@ -175,24 +212,35 @@ struct X11ResizeWatch::Shared {
         const X11Calls& x = x11Calls();
         if (frame && frameW == w && frameH == h)
             return false;
-        frameW = w;
-        frameH = h;
         if (shares) {
             // A pixmap of the frame's size over the kept segment: made anew at each size, it costs
             // the server no memory (the segment is attached at the first frame's size, then once
-            // at the screen's).
-            if (frame)
-                x.freePixmap(main, frame);
-            frame = 0;
+            // at the screen's). The frame it held stays as the size before's.
             const size_t bytes = static_cast<size_t>(w) * h * 4;
             if (bytes > keptBytes / 2) {
                 const bool first = keptBytes == 0;
-                detachSharedSegment(main, kept);
-                keptBytes = 2 * (first ? bytes : std::max(bytes, static_cast<size_t>(screenW) * screenH * 4));
+                const size_t larger =
+                    2 * (first ? bytes : std::max(bytes, static_cast<size_t>(screenW) * screenH * 4));
                 // The server draws into it too (a frame it copies from the window).
-                if (!attachSharedSegment(main, keptBytes, true, kept))
-                    keptBytes = 0;
+                XShmSegmentInfo made{};
+                const bool attached = attachSharedSegment(main, larger, true, made);
+                otherW = otherH = 0;
+                if (attached)
+                    keepOther(made, larger);
+                if (frame)
+                    x.freePixmap(main, frame);
+                frame = 0;
+                detachSharedSegment(main, kept);
+                kept = made;
+                keptBytes = attached ? larger : 0;
+            } else {
+                keepOther(kept, keptBytes);
+                if (frame)
+                    x.freePixmap(main, frame);
+                frame = 0;
             }
+            frameW = w;
+            frameH = h;
             if (keptBytes)
                 frame = createSharedPixmap(main, window, kept, w, h, depth);
             pixmapW = w;
@@ -203,9 +251,12 @@ struct X11ResizeWatch::Shared {
                 keptBytes = 0;
                 shares = false;
                 pixmapW = pixmapH = 0;
+                otherW = otherH = 0;
             }
         }
         if (!shares) {
+            frameW = w;
+            frameH = h;
             if (frame && w <= pixmapW && h <= pixmapH)
                 return true;
             if (frame)
@@ -224,8 +275,8 @@ struct X11ResizeWatch::Shared {
         return true;
     }
     // A segment of the kept frame's size (its zoom's half beside it) in place of a larger one, the
-    // frame copied over; under the caller's grab (taken with a round trip: the server has done
-    // with the old one) and the lock.
+    // frame copied over (not the frame of the size before); under the caller's grab (taken with a
+    // round trip: the server has done with the old one) and the lock.
     bool fitKept() {
         const size_t bytes = static_cast<size_t>(frameW) * frameH * 4;
         if (!shares || !frame || keptBytes <= 2 * bytes)
@@ -244,6 +295,8 @@ struct X11ResizeWatch::Shared {
         kept = smaller;
         keptBytes = 2 * bytes;
         frame = moved;
+        // The frame of the size before goes with the memory (it was the larger one).
+        otherW = otherH = 0;
         return true;
     }
     // Rectangles of `pixels` (rows `pitch` bytes apart, the frame's own pixels) copied into the kept
@@ -386,6 +439,7 @@ void X11ResizeWatch::watch() {
                 } else if (e.type == VisibilityNotify && e.xvisibility.window == s.window) {
                     obscured = e.xvisibility.state != VisibilityUnobscured;
                     lost = lost || obscured;
+
                 } else if (e.type == UnmapNotify && e.xunmap.window == s.window) {
                     lost = true;
                 } else if (e.type == MapNotify && e.xmap.window == s.window) {
@@ -422,10 +476,13 @@ void X11ResizeWatch::watch() {
         {
             std::lock_guard<std::mutex> held(s.lock);
             if (w >= 1 && h >= 1 && (w != s.shownW || h != s.shownH)) {
-                // A new size, or an exposure while the window shows a scaled frame.
-                if (s.paintScaled(s.own, s.ownVisual, s.ownGc(), w, h)) {
+                // A new size, or an exposure while the window shows a scaled frame: the frame kept
+                // from that size if the table is as it was, else the last one scaled. Either way the
+                // frame for the size is drawn and sent.
+                bool right = false;
+                if (s.paintForSize(s.own, s.ownVisual, s.ownGc(), w, h, right)) {
                     s.shownW = s.shownH = 0;
-                    ++scaled_;
+                    ++(right ? keptShown_ : scaled_);
                 }
                 newSize = true;
             } else if (w >= 1 && h >= 1 && !exposed.empty() && s.frame && w == s.frameW && h == s.frameH) {
@@ -438,8 +495,12 @@ void X11ResizeWatch::watch() {
             }
         }
         s.ungrab(s.own);
-        if (uncovered)
+        if (uncovered) {
             lost = obscured;
+            // What the server copied from the window while another window covered part of it
+            // may not be the frame: no frame kept from another size is shown again.
+            s.otherStale = true;
+        }
         // What was sent while another window covered part of this one reached neither the window nor
         // the kept frame: the main thread sends its frame whole again.
         if (uncovered)
@@ -454,6 +515,10 @@ void X11ResizeWatch::watch() {
 // The kept frame's memory changes on the main thread alone: read without the lock.
 size_t X11ResizeWatch::sharedBytes() const {
     return shared_->keptBytes;
+}
+
+void X11ResizeWatch::tableChanged() {
+    shared_->otherStale = true;
 }
 
 size_t X11ResizeWatch::spareSharedBytes() const {
@@ -523,8 +588,9 @@ bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects,
         } else if (serverW >= 1 && serverH >= 1) {
             // Drawn for a size the window no longer has, or not shown as drawn (a swap of a buffer
             // of another size): what it put is covered before anyone sees it.
-            if (s.paintScaled(s.main, s.mainVisual, s.gc, serverW, serverH))
-                ++scaled_;
+            bool right = false;
+            if (s.paintForSize(s.main, s.mainVisual, s.gc, serverW, serverH, right))
+                ++(right ? keptShown_ : scaled_);
             s.shownW = s.shownH = 0;
         }
     }

@@ -15,6 +15,9 @@
 // frame's pixels are shared memory of ours (X11Shared.h), filled from the frame's own pixels: keeping
 // a frame then costs the server nothing. That memory is made at the first frame's size, at the
 // screen's when a frame first needs more, and at the frame's again when given back (giveBackSpare).
+// There the frame of the size before is kept too (in the zoom's half, until a zoom needs it): a
+// window maximised, restored and maximised again while the table did not change shows that frame
+// at once, unscaled, as the right picture, while the frame for the size is drawn.
 
 #include <SDL.h>
 
@@ -68,6 +71,12 @@ class X11ResizeWatch {
     long configures() const { return configures_.load(); }
     // Scaled frames the server painted so far.
     long scaledFrames() const { return scaled_.load(); }
+    // Frames kept from a size the window had before, painted as they were when it took that size
+    // again (in place of a scaled frame), so far.
+    long keptFramesShown() const { return keptShown_.load(); }
+    // Main thread: the table's picture changed at the window's size (not by a new size's layout):
+    // no frame kept from another size is shown again, as it shows the table as it was.
+    void tableChanged();
     // Main thread: the shared memory the kept frame holds (its zoom's half included), the bytes of
     // it the kept frame's size does not need, and giving those back (the frame kept): false where
     // none was.
@@ -89,6 +98,7 @@ class X11ResizeWatch {
     std::unique_ptr<Shared> shared_;
     std::thread thread_;
     std::atomic<long> scaled_{0};
+    std::atomic<long> keptShown_{0};
     std::atomic<bool> finished_{false};  // the thread's watch() returned
     std::atomic<bool> uncovered_{false};
     std::atomic<uint64_t> configured_{0};  // width << 32 | height; 0: none yet
