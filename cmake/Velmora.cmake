@@ -497,9 +497,17 @@ function(velmora_test name)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${ARG_ENV}")
     return()
   endif()
-  if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
+  # A sanitised process costs most at its start and end (the runtime's start, its shadow and
+  # quarantine faulted in afresh, LeakSanitizer's scan at exit): a sanitised program runs as one
+  # entry, which costs a third less than six shards of board_tests and a tenth less than two of
+  # board_poker_tests.
+  if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2 OR VELMORA_SANITIZE)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENV}" LABELS gtest)
+    # A long program (one that shards elsewhere) starts ahead of the rest on a clean run.
+    if(ARG_SHARDS GREATER 1)
+      set_tests_properties(${name} PROPERTIES COST 100)
+    endif()
     return()
   endif()
   math(EXPR last "${ARG_SHARDS} - 1")
