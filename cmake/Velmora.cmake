@@ -525,7 +525,8 @@ endfunction()
 # velmora_fuzzer(<name> SOURCES ... LIBS ... [CORPUS <folder>])
 # A parser's fuzz target: a file defining LLVMFuzzerTestOneInput. With -DVELMORA_FUZZ=ON (clang)
 # it is a libFuzzer program. In every build with tests it is also compiled as the object library
-# <name>_replay (its entry point renamed after the target), and velmora_fuzz_replays() links every
+# <name>_replay (its entry point renamed after the target; most compile in batches, see
+# velmora_fuzz_replays()), and velmora_fuzz_replays() links every
 # target into one corpus replay program: CTest "fuzz_corpus" feeds each target each file of its
 # checked-in corpus (default: fuzz/corpus-<name without "fuzz_"> beside the CMakeLists.txt), so the
 # sanitizer build replays the seeds and every input that once found a fault, each under a limit of
@@ -586,10 +587,65 @@ const velmora::test::ReplayTarget velmoraReplayTargets[] = {
 ${listed}};
 const std::size_t velmoraReplayTargetCount = sizeof velmoraReplayTargets / sizeof velmoraReplayTargets[0];
 " @ONLY)
+  # A target's file is mostly the headers it includes, which the targets of a folder share: the
+  # targets whose one file is theirs alone and whose only definition is the renamed entry compile
+  # in batches of up to eight, a generated file each that includes each target's file after
+  # renaming its entry (about a fifth of the compiler's time and page faults of one compile a
+  # target). The others (a file compiled under several definitions) compile alone.
+  set(linked "")
+  set(batch "")
+  set(batchLibs "")
+  set(seen "")
+  set(batches 0)
+  list(LENGTH replays last)
+  set(at 0)
+  foreach(replay IN LISTS replays)
+    math(EXPR at "${at} + 1")
+    string(REGEX REPLACE "_replay$" "" name "${replay}")
+    get_target_property(sources ${replay} SOURCES)
+    get_target_property(definitions ${replay} COMPILE_DEFINITIONS)
+    get_target_property(folder ${replay} SOURCE_DIR)
+    list(LENGTH sources count)
+    set(source "")
+    if(count EQUAL 1)
+      get_filename_component(source "${sources}" ABSOLUTE BASE_DIR "${folder}")
+    endif()
+    # Its libraries must be known here too (a folder's imported targets are its own).
+    get_target_property(libs ${replay} LINK_LIBRARIES)
+    set(known TRUE)
+    foreach(lib IN LISTS libs)
+      if(lib MATCHES "::" AND NOT TARGET ${lib})
+        set(known FALSE)
+      endif()
+    endforeach()
+    if(source AND known AND NOT source IN_LIST seen
+       AND "${definitions}" STREQUAL "LLVMFuzzerTestOneInput=velmora_replay_${name}")
+      list(APPEND seen "${source}")
+      string(APPEND batch "#define LLVMFuzzerTestOneInput velmora_replay_${name}\n#include \"${source}\"\n#undef LLVMFuzzerTestOneInput\n")
+      list(APPEND batchLibs ${libs})
+      set_target_properties(${replay} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+      string(REGEX MATCHALL "#include" members "${batch}")
+      list(LENGTH members size)
+    else()
+      list(APPEND linked ${replay})
+    endif()
+    if(batch AND (size EQUAL 8 OR at EQUAL last))
+      set(file "${CMAKE_BINARY_DIR}/fuzz_corpus_replay_batch${batches}.cpp")
+      file(CONFIGURE OUTPUT "${file}" CONTENT "// Made by velmora_fuzz_replays() (cmake/Velmora.cmake): fuzz targets' files compiled together.\n${batch}" @ONLY)
+      add_library(fuzz_corpus_replay_batch${batches} OBJECT "${file}")
+      target_compile_options(fuzz_corpus_replay_batch${batches} PRIVATE ${VELMORA_WARNINGS} ${VELMORA_TEST_OPTIMIZE})
+      list(REMOVE_DUPLICATES batchLibs)
+      target_link_libraries(fuzz_corpus_replay_batch${batches} PRIVATE ${batchLibs})
+      list(APPEND linked fuzz_corpus_replay_batch${batches})
+      math(EXPR batches "${batches} + 1")
+      set(batch "")
+      set(batchLibs "")
+    endif()
+  endforeach()
   add_executable(fuzz_corpus_replay ${PROJECT_SOURCE_DIR}/tests/CorpusReplay.cpp "${table}")
   target_include_directories(fuzz_corpus_replay PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(fuzz_corpus_replay PRIVATE ${VELMORA_WARNINGS} ${VELMORA_TEST_OPTIMIZE})
-  target_link_libraries(fuzz_corpus_replay PRIVATE ${replays})
+  target_link_libraries(fuzz_corpus_replay PRIVATE ${linked})
   add_test(NAME fuzz_corpus COMMAND fuzz_corpus_replay ${corpora})
   set_tests_properties(fuzz_corpus PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null" LABELS fuzz_corpus)
 endfunction()
