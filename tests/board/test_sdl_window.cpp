@@ -1100,6 +1100,33 @@ TEST_F(WindowFixture, ASizeTakenAgainShowsItsFrameAtOnceWhileTheTableIsUnchanged
         target->setFrame({100, 80, 60, 60});
         ASSERT_EQ(sizeAndDraw(320, 240), 0);
     }
+    // The square moved in a frame the window lost (resized from outside once the frame's size was
+    // read): the change never reached the kept frame, so that frame is not kept as the size before's
+    // when the window draws at its new size, and taking the old size again shows no frame without it.
+    ASSERT_EQ(sizeAndDraw(480, 360), 0);
+    ASSERT_EQ(sizeAndDraw(320, 240), 0);
+    bool resizeNow = true;
+    window->setGpuOverlaySource([&] {
+        if (resizeNow) {
+            resizeNow = false;
+            XResizeWindow(display, shown, 480, 360);
+            XSync(display, False);
+        }
+        return platform::SdlWindow::GpuOverlay{};
+    });
+    target->setFrame({20, 20, 60, 60});
+    window->present();
+    window->setGpuOverlaySource(nullptr);
+    ASSERT_EQ(sizeAndDraw(480, 360), 0);
+    const long keptBefore = window->frameStats().keptShown;
+    const long scaledBefore = window->frameStats().scaled;
+    XResizeWindow(display, shown, 320, 240);
+    XSync(display, False);
+    for (int i = 0; i < 200 && window->frameStats().keptShown == keptBefore &&
+                    window->frameStats().scaled == scaledBefore;
+         ++i)
+        usleep(10000);
+    EXPECT_EQ(window->frameStats().keptShown, keptBefore) << "a kept frame without the change was shown";
     XCloseDisplay(display);
 }
 

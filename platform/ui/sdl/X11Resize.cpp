@@ -75,6 +75,10 @@ struct X11ResizeWatch::Shared {
     // main thread without the lock).
     int otherW = 0, otherH = 0;
     std::atomic<bool> otherStale{false};
+    // A frame drawn since the kept frame was last sent whole was not kept (drawn for a size the
+    // window no longer had, or not shown as drawn): the kept frame may lack a change, so it is not
+    // kept as the size before's.
+    bool keptBehind = false;
     // The size of the frame the window shows unscaled; 0 x 0 when it shows a scaled one.
     int shownW = 0, shownH = 0;
     int wake[2] = {-1, -1};
@@ -189,8 +193,11 @@ struct X11ResizeWatch::Shared {
     void keepOther(const XShmSegmentInfo& into, size_t intoBytes) {
         otherW = otherH = 0;
         otherStale = false;
+        const bool behind = keptBehind;
+        // The new size's frame is kept whole next.
+        keptBehind = false;
         const size_t bytes = static_cast<size_t>(frameW) * frameH * 4;
-        if (!shares || !frame || !keptBytes || bytes == 0 || bytes > intoBytes / 2)
+        if (behind || !shares || !frame || !keptBytes || bytes == 0 || bytes > intoBytes / 2)
             return;
         std::memcpy(into.shmaddr + intoBytes / 2, kept.shmaddr, bytes);
         otherW = frameW;
@@ -439,7 +446,6 @@ void X11ResizeWatch::watch() {
                 } else if (e.type == VisibilityNotify && e.xvisibility.window == s.window) {
                     obscured = e.xvisibility.state != VisibilityUnobscured;
                     lost = lost || obscured;
-
                 } else if (e.type == UnmapNotify && e.xunmap.window == s.window) {
                     lost = true;
                 } else if (e.type == MapNotify && e.xmap.window == s.window) {
@@ -583,11 +589,14 @@ bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects,
                             s.padEdges();
                     }
             }
+            if (whole)
+                s.keptBehind = false;
             s.shownW = w;
             s.shownH = h;
         } else if (serverW >= 1 && serverH >= 1) {
             // Drawn for a size the window no longer has, or not shown as drawn (a swap of a buffer
-            // of another size): what it put is covered before anyone sees it.
+            // of another size): what it put is covered before anyone sees it, and not kept.
+            s.keptBehind = true;
             bool right = false;
             if (s.paintForSize(s.main, s.mainVisual, s.gc, serverW, serverH, right))
                 ++(right ? keptShown_ : scaled_);
@@ -612,6 +621,7 @@ void X11ResizeWatch::keep(const std::vector<uint32_t>& words, int w, int h) {
         if (copied) {
             // Into the kept frame's memory: nothing through the server's socket.
             s.copyKept(reinterpret_cast<const uint8_t*>(words.data()), w * 4, {{0, 0, w, h}});
+            s.keptBehind = false;
             s.shownW = w;
             s.shownH = h;
         }
@@ -629,6 +639,7 @@ void X11ResizeWatch::keep(const std::vector<uint32_t>& words, int w, int h) {
             image->data = nullptr;  // the words are the caller's
             XDestroyImage(image);
             s.padEdges();
+            s.keptBehind = false;
             s.shownW = w;
             s.shownH = h;
         }
