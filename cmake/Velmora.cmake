@@ -591,9 +591,11 @@ const std::size_t velmoraReplayTargetCount = sizeof velmoraReplayTargets / sizeo
   # targets whose one file is theirs alone and whose only definition is the renamed entry compile
   # in batches of up to eight, a generated file each that includes each target's file after
   # renaming its entry (about a fifth of the compiler's time and page faults of one compile a
-  # target). The others (a file compiled under several definitions) compile alone.
+  # target). The others compile alone: a file compiled under several definitions, or libraries
+  # that are another folder's imported targets.
   set(linked "")
   set(batch "")
+  set(size 0)
   set(batchLibs "")
   set(seen "")
   set(batches 0)
@@ -624,12 +626,11 @@ const std::size_t velmoraReplayTargetCount = sizeof velmoraReplayTargets / sizeo
       string(APPEND batch "#define LLVMFuzzerTestOneInput velmora_replay_${name}\n#include \"${source}\"\n#undef LLVMFuzzerTestOneInput\n")
       list(APPEND batchLibs ${libs})
       set_target_properties(${replay} PROPERTIES EXCLUDE_FROM_ALL TRUE)
-      string(REGEX MATCHALL "#include" members "${batch}")
-      list(LENGTH members size)
+      math(EXPR size "${size} + 1")
     else()
       list(APPEND linked ${replay})
     endif()
-    if(batch AND (size EQUAL 8 OR at EQUAL last))
+    if(size GREATER 0 AND (size EQUAL 8 OR at EQUAL last))
       set(file "${CMAKE_BINARY_DIR}/fuzz_corpus_replay_batch${batches}.cpp")
       file(CONFIGURE OUTPUT "${file}" CONTENT "// Made by velmora_fuzz_replays() (cmake/Velmora.cmake): fuzz targets' files compiled together.\n${batch}" @ONLY)
       add_library(fuzz_corpus_replay_batch${batches} OBJECT "${file}")
@@ -639,6 +640,7 @@ const std::size_t velmoraReplayTargetCount = sizeof velmoraReplayTargets / sizeo
       list(APPEND linked fuzz_corpus_replay_batch${batches})
       math(EXPR batches "${batches} + 1")
       set(batch "")
+      set(size 0)
       set(batchLibs "")
     endif()
   endforeach()
