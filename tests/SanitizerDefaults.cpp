@@ -34,41 +34,13 @@
 // TLB shoot-down, then page faults): about 8% of a long board program's CPU. The shadow says the
 // same either way; only its pages stay resident while the block lives.
 //
-// no_huge_pages_for_shadow=0, and the shadow asked for transparent huge pages at start-up: where
-// the kernel gives them on request, a 2 MB shadow page (the shadow of 16 MB) is one page fault
-// instead of 512. Where a fault is dear (a guest whose host keeps its page tables, 15-50 us a
-// fault) that is a tenth of the sanitised tests' faults; the shadow holds the same bytes either
-// way, and stays in place since large blocks' shadow is cleared in place (above).
+// no_huge_pages_for_shadow=0: the runtime leaves the shadow's pages as the kernel chooses, and
+// tests/SanitizerMemory.cpp (in every sanitised executable) asks huge pages for it.
 #include "platform/foundation/Sanitizers.h"
-
-#ifdef VELMORA_ASAN
-#include <sanitizer/asan_interface.h>
-#include <sys/mman.h>
-
-#include <cstddef>
-#include <cstdint>
-#endif
 
 #ifdef VELMORA_ASAN
 extern "C" __attribute__((used, visibility("default"))) const char* __asan_default_options() {
     return "intercept_tls_get_addr=0:quarantine_size_mb=256:allocator_release_to_os_interval_ms=-1:"
            "clear_shadow_mmap_threshold=1073741824:no_huge_pages_for_shadow=0";
 }
-
-namespace {
-
-// The shadow of the whole user address space (x86-64's 47 bits): its low and high parts and the
-// gap between them, one range. A part not mapped is passed over (madvise answers ENOMEM for it).
-__attribute__((constructor)) void askHugePagesForTheShadow() {
-    size_t scale = 0;
-    size_t offset = 0;
-    __asan_get_shadow_mapping(&scale, &offset);
-    constexpr std::uintptr_t kUserSpaceEnd = std::uintptr_t{1} << 47;
-    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-    const std::uintptr_t begin = offset & ~(kHugePage - 1);
-    const std::uintptr_t end = offset + (kUserSpaceEnd >> scale);
-    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
-}  // namespace
 #endif
