@@ -687,6 +687,11 @@ double differingPixels(const platform::Image& a, const platform::Image& b) {
         const auto* rowB =
             reinterpret_cast<const uint8_t*>(b.data()) + static_cast<ptrdiff_t>(y) * b.stride();
         for (int x = 0; x < a.pixelWidth() * 4; x += 4) {
+            // Most pixels are the same: passed over before the per-channel work (at -O0 each
+            // std::max is a call).
+            if (rowA[x] == rowB[x] && rowA[x + 1] == rowB[x + 1] && rowA[x + 2] == rowB[x + 2] &&
+                rowA[x + 3] == rowB[x + 3])
+                continue;
             int most = 0;
             for (int k = 0; k < 4; ++k)
                 most = std::max(most, std::abs(rowA[x + k] - rowB[x + k]));
