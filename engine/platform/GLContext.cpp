@@ -11,6 +11,12 @@ namespace engine {
 
 namespace {
 
+// The engine is written for OpenGL ES 2.0, as on the phone; Mesa would hand out its newest ES
+// version for a version-2 context, so it is asked to keep to 2.0 (unless the caller chose). Set as
+// the library loads, while the process has one thread: a write to the environment while another
+// thread reads it (the GL driver's threads do) can hand that reader a freed array.
+[[maybe_unused]] const bool kGlesTwoAsked = setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0) == 0;
+
 void setError(std::string* error, const std::string& text) {
     if (error)
         *error = text;
@@ -68,9 +74,6 @@ std::unique_ptr<GLContext> GLContext::create(int width, int height, std::string*
         setError(error, "the frame buffer needs a positive size");
         return nullptr;
     }
-    // The engine is written for OpenGL ES 2.0, as on the phone; Mesa would hand out its newest
-    // ES version for a version-2 context, so ask it to keep to 2.0 (unless the caller chose).
-    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (!hasWord(clientExtensions, "EGL_MESA_platform_surfaceless")) {
         setError(error, "EGL has no surfaceless platform (EGL_MESA_platform_surfaceless)");

@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace platform::openal {
 
@@ -82,16 +83,27 @@ inline void releaseContext(ALCcontext* context) {
 // alsa-lib's error handler, installed in place of its default one that prints to stderr.
 inline void silentAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
-// Opens the default output device. On a machine with no sound device the drivers print their
-// own errors (openal-soft's and alsa-lib's: nine lines on a host without a card) before the one
-// line the caller logs; they stay out unless asked for with ALSOFT_LOGLEVEL (openal-soft's own
-// setting, which then also leaves alsa-lib's messages on). Both settings are made once, before
-// the library first reads its configuration.
+// Whether the drivers' own messages stay out: openal-soft's and alsa-lib's errors (nine lines on a
+// host without a sound card) come before the one line the caller logs, unless asked for with
+// ALSOFT_LOGLEVEL above 0 (openal-soft's own setting, which then also leaves alsa-lib's messages
+// on; a process started from this one inherits the 0 set here and stays quiet too). Decided, and
+// the setting made, as the library loads: the environment is written only while the process has
+// one thread, since a write while another thread reads it (the GL driver's threads do) can hand
+// that reader a freed array.
+inline const bool kQuietDrivers = [] {
+    const char* level = std::getenv("ALSOFT_LOGLEVEL");
+    if (level != nullptr && std::strcmp(level, "0") != 0)
+        return false;
+    setenv("ALSOFT_LOGLEVEL", "0", 0);
+    return true;
+}();
+
+// Opens the default output device, alsa-lib's error handler first replaced where the drivers stay
+// quiet (once, before openal-soft first loads alsa-lib).
 inline ALCdevice* openDefaultDevice() {
     static const bool quiet = [] {
-        if (std::getenv("ALSOFT_LOGLEVEL") != nullptr)
+        if (!kQuietDrivers)
             return false;
-        setenv("ALSOFT_LOGLEVEL", "0", 0);
         using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
         using SetHandler = int (*)(Handler);
         // The library stays loaded, so the handler holds when openal-soft loads it in turn.

@@ -40,6 +40,12 @@ namespace platform {
 
 namespace {
 
+// The engine is written for OpenGL ES 2.0, which Mesa is asked to keep to on the window too
+// (unless the caller chose). Set as the library loads, while the process has one thread: a write
+// to the environment while another thread reads it (the GL driver's threads do) can hand that
+// reader a freed array.
+[[maybe_unused]] const bool kWindowGlesTwoAsked = setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0) == 0;
+
 double processCpuMs() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -239,10 +245,8 @@ std::unique_ptr<SdlWindow> SdlWindow::open(std::shared_ptr<View> root, Size poin
         return nullptr;
     }
     // OpenGL ES through EGL on the window (not GLX): the engine's context is an EGL one too and
-    // shares the window's objects, so both must come from the same EGL display. The engine is
-    // written for ES 2.0, which Mesa is asked to keep to (unless the caller chose).
+    // shares the window's objects, so both must come from the same EGL display.
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
-    setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
     // A click that gives the window the focus acts (SDL drops one that comes with the focus): the
     // first click back on a card after another window had the focus is a move like any other.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/media/OpenALContext.h"
 #include "tests/platform/media/WavFixture.h"
 
 using platform::AudioPlayer;
@@ -242,11 +243,13 @@ TEST(AudioPlayerTeardown, DeviceLeftOpenIsClosedAtExit) {
 // errors. The child process starts OpenAL afresh (threadsafe style) on the ALSA driver; a host
 // with no sound card makes that driver fail, and one with a card prints nothing at all.
 TEST(AudioPlayerTeardown, NoSoundDeviceIsOneLineWithoutTheDriversNoise) {
+    if (!platform::openal::kQuietDrivers)
+        GTEST_SKIP() << "ALSOFT_LOGLEVEL is above 0: the drivers' messages were asked for";
+    EXPECT_STREQ(std::getenv("ALSOFT_LOGLEVEL"), "0") << "set as the library loaded";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             setenv("ALSOFT_DRIVERS", "alsa", 1);
-            unsetenv("ALSOFT_LOGLEVEL");
             const bool available = AudioPlayer::deviceAvailable();
             std::fprintf(stderr, "available: %d\n", available ? 1 : 0);
             std::_Exit(0);
