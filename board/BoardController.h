@@ -613,6 +613,9 @@ class BoardController : public TableServices,
     // `now` (writeStats): the poker record is written at once too; else (the save after play)
     // nothing here waits for the disk, and the caller has the settings written soon.
     void saveEverything(bool now);
+    // Every setting the controller keeps, put in the settings (not written: the caller's save or
+    // synchronize writes them).
+    void storeSettings();
     std::shared_ptr<platform::Timer> saveTimer_;
     // How many of the game's oldest turns its last save left out to stay within what a launch
     // reads, and of which game: the next save starts there (savedgame::encode).

@@ -14,6 +14,7 @@
 #include "board/StatTracking.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/NumberFormatter.h"
+#include "platform/foundation/Preferences.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/DeviceServices.h"
@@ -32,6 +33,9 @@ void BoardController::makeGameCurrent(int number) {
     if (menuController_)
         menuController_->setCurrentChoice(number);
     currentGameNumber_ = number;
+    // In the settings at once: a write of them before the game's next save (a setting changed, a
+    // kill after it) names the game on the table.
+    prefs().setInt("currentGameNumber", number);
     forceStart_ = false;
     takeAllowedShapeBeforeStart();
     if (statTracker_)
@@ -117,6 +121,9 @@ void BoardController::startGameNumber(int number) {
     playedWinSong_ = false;
     ResumeImplicitAnimations();
     noteSeededDeal();
+    // The fresh deal replaces the file of the game before it a few seconds on, as a move would: a
+    // launch after a kill comes back to the deal on the table, not to the game left.
+    saveGameSoon();
 }
 
 // startMultiplayerGame: BoardControllerPokerBar.cpp; askBeforeLeaving, countGameLeft and the seeded

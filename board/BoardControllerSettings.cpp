@@ -83,6 +83,12 @@ void BoardController::saveEverything(bool now) {
     // one leaves them once its own file is known written: loadGameFromDefaults).
     if (g && gameFinished())
         p.remove(kSettingsGameKey);
+    storeSettings();
+    writeMultiPlayerDefaults(now);
+}
+
+void BoardController::storeSettings() {
+    auto& p = prefs();
     p.setBool("menuAtTop", menuAtTop_);
     p.setBool("longAnimations", longAnimations_);
     p.setBool("rightHanded", rightHanded_);
@@ -104,7 +110,6 @@ void BoardController::saveEverything(bool now) {
     p.setBool("badgesOn", !badgesOn_);
     p.setInt("startingMoney", startingMoney_);
     p.setInt("randomOffset", randomOffset_);
-    writeMultiPlayerDefaults(now);
 }
 
 void BoardController::keepCorruptSavedGame(const std::vector<uint8_t>& data, bool inFile,
@@ -161,23 +166,23 @@ bool BoardController::loadGameFromDefaults() {
     keepAsideGameRefusedEarlier();
     auto& p = prefs();
     const auto oldSave = p.dataForKey(kSettingsGameKey);  // the game as an older build kept it
+    // The settings' version speaks for the settings alone: the game of another version's settings
+    // (kept inside them) is set aside, and their game number is not taken; the game's own file names
+    // its own game and is read whatever the settings say, or whether they are there at all.
     const bool settingsOfThisBuild = p.intForKey("currentVersion") == kSavedGameVersion;
+    std::optional<std::vector<uint8_t>> settingsCopy = oldSave;
     if (!settingsOfThisBuild) {
         useFirstLaunchLooks();
-        // Settings of another layout start game 0 afresh; settings that are gone (deleted, damaged,
-        // unreadable) do not take the game's own file with them.
-        if (p.loadResult() == platform::Preferences::LoadResult::Loaded) {
-            if (oldSave)
-                keepCorruptSavedGame(*oldSave, false, "it was saved by another version");
-            makeGameCurrent(0);
-            return false;
+        if (oldSave && p.loadResult() == platform::Preferences::LoadResult::Loaded) {
+            keepCorruptSavedGame(*oldSave, false, "it was saved by another version");
+            settingsCopy.reset();
         }
     }
     int number = settingsOfThisBuild ? p.intForKey("currentGameNumber") : 0;
     if (number == kTexasHoldEmGame || number == kTexasHoldEmProGame) {
         // The table's state lives in the settings; an old save leaves them over it too.
-        if (oldSave)
-            moveOldSaveToItsFile(number, *oldSave);
+        if (settingsCopy)
+            moveOldSaveToItsFile(number, *settingsCopy);
         if (startMultiplayerGame(number))
             return true;
         number = 0;
@@ -190,7 +195,7 @@ bool BoardController::loadGameFromDefaults() {
         number = 0;
     }
     makeGameCurrent(number);
-    auto read = savedgame::read(number, oldSave);
+    auto read = savedgame::read(number, settingsCopy);
     if (read.from == savedgame::Read::From::Nothing)
         return false;
     if (read.pokerTable)
@@ -207,7 +212,7 @@ bool BoardController::loadGameFromDefaults() {
         forceStart_ = true;
         return false;
     }
-    if (oldSave)
+    if (settingsCopy)
         moveOldSaveToItsFile(read.number, read.archive);
     restoredWithoutSettings_ = !settingsOfThisBuild;
     return true;

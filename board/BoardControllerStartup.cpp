@@ -153,6 +153,10 @@ void BoardController::gameDidLoad() {
     if (!loadGameFromDefaults())
         startGameNumber(currentGameNumber_);
     ResumeImplicitAnimations();
+    // Whatever writes the settings before the first save (a reply, a getter, a kill after it) leaves
+    // what the next launch needs: this build's version, the game shown, the looks a first launch
+    // chose and the deals' offset.
+    storeSettings();
     platform::Launch::noteStep("game");
 
     // 20. Sound: the mute setting now, the sounds after the first frame (loadAfterFirstFrame).

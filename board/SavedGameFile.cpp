@@ -179,6 +179,18 @@ Read readFileBytes(std::string_view bytes, int number) {
     }
     if (contents->number == kTexasHoldEmGame || contents->number == kTexasHoldEmProGame) {
         result.number = contents->number;
+        // The table's hands are dealt afresh, so its archive is not played from; but a game of
+        // another class under the table's number is a damaged header over a game in progress, kept
+        // aside rather than dealt over.
+        std::string error;
+        const auto game =
+            std::dynamic_pointer_cast<Game>(platform::unarchiveObject(contents->archive, &error));
+        if (game && game->className() != getMenuGameName(contents->number)) {
+            result.refusal = "it is a " + game->className() + " under the number of a " +
+                             getMenuGameName(contents->number);
+            result.archive = std::move(contents->archive);
+            return result;
+        }
         result.pokerTable = true;
         return result;
     }

@@ -73,7 +73,8 @@ struct Read {
 // build kept in the settings) under `number`. The file names its own number (it is written before
 // the settings, and is read when the settings are missing); a game is refused when its file is no
 // regular file within fileBudget(), is cut short (a header alone included), or holds no game of the
-// class its number names. Nothing is moved or written.
+// class its number names (a hold'em table's too, though its hands are dealt afresh). Nothing is moved
+// or written.
 Read read(int number, const std::optional<std::vector<uint8_t>>& settingsCopy);
 // The same for the bytes of a file already read (the fuzz target of saved games reads through it).
 Read readFileBytes(std::string_view bytes, int number);

@@ -28,8 +28,11 @@ int flagsOf(const Card& card) {
     return flags;
 }
 
-// The parsed string when the table can lay it; nothing (the reason in *why) when not.
-std::optional<boardstate::Parsed> layableBoard(const std::string& state, std::string* why) {
+// The parsed string when the table can lay it; nothing (the reason in *why) when not. `whole`: the
+// string must also name every card on the piles the writer writes (a turn of the game's own, laid
+// again by an undo or a launch), where a board laid over a deal (a test's, a challenge's) may leave
+// cards out.
+std::optional<boardstate::Parsed> layableBoard(const std::string& state, std::string* why, bool whole) {
     std::string error;
     auto parsed = boardstate::parse(state, BitHolder::getNumberBits(), &error);
     if (parsed) {
@@ -42,13 +45,16 @@ std::optional<boardstate::Parsed> layableBoard(const std::string& state, std::st
             }
         }
     }
-    // Every card the string names must be on the table: a damaged turn's board would otherwise take
-    // the others off it, and the next save would make that for good. (A card named twice is laid
-    // where it is named first, and the string flagged, as before.)
+    // Every card the string names must be on the table, and (`whole`) every card on a pile the
+    // writer writes must be named: laying the string takes every card off the table and puts back
+    // only those it names, so a damaged turn's board would otherwise lose cards, and the next save
+    // would make that for good. (A card named twice is laid where it is named first, and the string
+    // flagged, as before.)
     if (parsed) {
-        std::vector<int> onTable;
+        std::vector<int> onTable, onWrittenPiles;
         for (int i = 0; i < BitHolder::getNumberBits(); ++i) {
             auto holder = BitHolder::getUndoBitFor(i);
+            const size_t before = onTable.size();
             if (auto stack = stackOf(holder)) {
                 for (auto& bit : stack->bits())
                     if (auto card = cardOf(bit))
@@ -58,20 +64,37 @@ std::optional<boardstate::Parsed> layableBoard(const std::string& state, std::st
                     if (card)
                         onTable.push_back(card->serialNumber());
             }
+            if (isWrittenHolder(holder))
+                onWrittenPiles.insert(onWrittenPiles.end(),
+                                      onTable.begin() + static_cast<std::ptrdiff_t>(before), onTable.end());
         }
+        // Serials repeat across the decks of a game of several: the counts are compared, not only
+        // the serials (set_difference takes sorted lists as multisets).
         std::vector<int> named;
         for (const auto& entry : parsed->entries)
             named.push_back(entry.serial);
         std::sort(onTable.begin(), onTable.end());
+        std::sort(onWrittenPiles.begin(), onWrittenPiles.end());
         std::sort(named.begin(), named.end());
-        named.erase(std::unique(named.begin(), named.end()), named.end());
-        std::vector<int> missing;
-        std::set_difference(named.begin(), named.end(), onTable.begin(), onTable.end(),
-                            std::back_inserter(missing));
-        if (!missing.empty()) {
-            error = "it names card " + std::to_string(missing.front()) + ", which is not on the table";
-            if (missing.size() > 1)
-                error += " (and " + std::to_string(missing.size() - 1) + " more)";
+        std::vector<int> namedEach = named;
+        namedEach.erase(std::unique(namedEach.begin(), namedEach.end()), namedEach.end());
+        auto differ = [](const std::vector<int>& from, const std::vector<int>& without) {
+            std::vector<int> out;
+            std::set_difference(from.begin(), from.end(), without.begin(), without.end(),
+                                std::back_inserter(out));
+            return out;
+        };
+        auto name = [](const std::vector<int>& cards, const char* which) {
+            std::string out = "it " + std::string(which) + " card " + std::to_string(cards.front());
+            if (cards.size() > 1)
+                out += " (and " + std::to_string(cards.size() - 1) + " more)";
+            return out;
+        };
+        if (const auto missing = differ(namedEach, onTable); !missing.empty()) {
+            error = name(missing, "names") + ", which is not on the table";
+            parsed.reset();
+        } else if (const auto leftOut = differ(onWrittenPiles, named); whole && !leftOut.empty()) {
+            error = name(leftOut, "leaves out") + ", which is on the table";
             parsed.reset();
         }
     }
@@ -121,7 +144,7 @@ std::shared_ptr<Card> CardGame::removeSerialNumberFromArray(int serial,
 }
 
 bool CardGame::boardCanBeLaid(const std::string& state, std::string* why) {
-    return layableBoard(state, why).has_value();
+    return layableBoard(state, why, true).has_value();
 }
 
 void CardGame::setStateString(const std::string& state) {
@@ -133,7 +156,7 @@ void CardGame::setStateString(const std::string& state) {
     }
     // Strings come from the backend too: check all of it before a single card moves.
     std::string error;
-    auto parsed = layableBoard(state, &error);
+    auto parsed = layableBoard(state, &error, false);
     if (!parsed) {
         platform::logLine("table", "board-state string refused: %s", error.c_str());
         setRestoredBoardInvalid(true);

@@ -188,8 +188,17 @@ void Game::initNewGameWithTable(const std::shared_ptr<VUZLayer>& table) {
 
 void Game::setUpOldGameWithTable(const std::shared_ptr<VUZLayer>& table) {
     setTable(table);
-    if (auto turn = currentTurn())
-        setStateString(turn->boardState());
+    if (auto turn = currentTurn()) {
+        // A saved turn's board holds every card of the table: one that leaves a card out (only a
+        // damaged file) is refused as one naming a card the table lacks, before a card moves.
+        std::string why;
+        if (boardCanBeLaid(turn->boardState(), &why)) {
+            setStateString(turn->boardState());
+        } else {
+            platform::logLine("table", "the saved board cannot be laid: %s", why.c_str());
+            setRestoredBoardInvalid(true);
+        }
+    }
     VELMORA_ASSERT(!players_.empty() && !turns_.empty(), "%s failed to set numberOfPlayers",
                    description().c_str());
 }

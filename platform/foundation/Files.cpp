@@ -78,8 +78,9 @@ const char* writeFaultText(WriteFault fault) {
     return "the disk could not be written";
 }
 
-FileRead readRegularFile(const std::filesystem::path& path, std::uintmax_t bound) {
-    FileRead result;
+FileReadInto readRegularFileInto(const std::filesystem::path& path, std::uintmax_t bound,
+                                 const ReadBuffer& buffer, const OpenedFileCheck& check) {
+    FileReadInto result;
     auto refuse = [&](ReadRefusal why, std::string what) {
         result.refusal = why;
         result.error = std::move(what);
@@ -94,6 +95,10 @@ FileRead readRegularFile(const std::filesystem::path& path, std::uintmax_t bound
                                             : "not a regular file";
         return refuse(ReadRefusal::NotARegularFile, path.string() + " is " + kind + ", not a file to read");
     };
+    auto tooLarge = [&] {
+        return refuse(ReadRefusal::TooLarge,
+                      path.string() + " holds more than the " + std::to_string(bound) + " bytes it may take");
+    };
     // Looked at before it is opened, so a device is not even opened; the opened file is looked at
     // again below (it may have been replaced in between).
     struct stat info {};
@@ -106,42 +111,63 @@ FileRead readRegularFile(const std::filesystem::path& path, std::uintmax_t bound
         return refuse(saved == ENOENT ? ReadRefusal::Missing : ReadRefusal::Unreadable,
                       "cannot open " + path.string() + ": " + std::strerror(saved));
     }
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const mode_t mode = info.st_mode;
-        ::close(fd);
-        return notRegular(mode);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return notRegular(info.st_mode);
+    const auto size = static_cast<std::uintmax_t>(std::max<off_t>(info.st_size, 0));
+    if (size > bound)
+        return tooLarge();
+    if (check) {
+        if (auto why = check(fd, info))
+            return refuse(ReadRefusal::Refused, std::move(*why));
     }
     // Sized once from the file's length (growing by doubling copies and touches fresh pages), but
-    // the bound holds on what is read, not on what the length said.
-    std::string bytes;
-    const auto size = static_cast<std::uintmax_t>(std::max<off_t>(info.st_size, 0));
-    bytes.resize(static_cast<size_t>(std::min({size, bound, kReserveLimit})) + 1);
+    // the bound holds on what is read, not on what the length said: never more than bound + 1.
+    size_t capacity = static_cast<size_t>(std::min({size, bound, kReserveLimit})) + 1;
+    char* bytes = buffer(capacity);
     size_t filled = 0;
     for (;;) {
-        if (filled == bytes.size()) {
+        if (filled == capacity) {
             if (filled > bound)
                 break;
-            bytes.resize(static_cast<size_t>(
-                std::min<std::uintmax_t>(std::max<std::uintmax_t>(filled * 2, 65536), bound + 1)));
+            capacity = static_cast<size_t>(
+                std::min<std::uintmax_t>(std::max<std::uintmax_t>(filled * 2, 65536), bound + 1));
+            bytes = buffer(capacity);
         }
-        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        const ssize_t got = ::read(fd, bytes + filled, capacity - filled);
         if (got == 0)
             break;
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            const int saved = errno;
-            ::close(fd);
             return refuse(ReadRefusal::Unreadable,
-                          "cannot read " + path.string() + ": " + std::strerror(saved));
+                          "cannot read " + path.string() + ": " + std::strerror(errno));
         }
         filled += static_cast<size_t>(got);
     }
-    ::close(fd);
     if (filled > bound)
-        return refuse(ReadRefusal::TooLarge,
-                      path.string() + " holds more than the " + std::to_string(bound) + " bytes it may take");
-    bytes.resize(filled);
+        return tooLarge();
+    buffer(filled);
+    result.size = filled;
+    result.read = true;
+    return result;
+}
+
+FileRead readRegularFile(const std::filesystem::path& path, std::uintmax_t bound) {
+    FileRead result;
+    std::string bytes;
+    auto read = readRegularFileInto(path, bound, [&bytes](size_t size) {
+        bytes.resize(size);
+        return bytes.data();
+    });
+    if (!read) {
+        result.refusal = read.refusal;
+        result.error = std::move(read.error);
+        return result;
+    }
     result.bytes = std::move(bytes);
     return result;
 }

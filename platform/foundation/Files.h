@@ -3,6 +3,7 @@
 // so a crash or a full disk leaves either the old file or the new one, never a torn mix.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -25,6 +26,7 @@ enum class ReadRefusal {
     NotARegularFile,  // a folder, a FIFO, a device or a socket, or a link to one
     TooLarge,         // more than the bound
     Unreadable,       // it could not be opened or read (permissions, I/O error, ...)
+    Refused,          // the caller's look at the opened file refused it (readRegularFileInto)
 };
 
 // A whole-file read: the bytes, or why not (the reason in words in `error`).
@@ -41,6 +43,23 @@ struct FileRead {
 // said when opened) is refused after reading at most bound + 1 of them.
 [[nodiscard]] FileRead readRegularFile(const std::filesystem::path& path,
                                        std::uintmax_t bound = kDefaultReadBound);
+
+// The reader behind readRegularFile, for bytes kept in a buffer of the caller's (`buffer(n)` sizes
+// it to n bytes, keeping those it holds, and answers its start; it is last called with the count
+// read) and for a caller that looks at the opened file before a byte is read (`check`: the reason
+// it refuses the file, or nothing). The same refusals and bound: a file whose length at opening is
+// past the bound is refused unread, and one that grows while read is refused at bound + 1 bytes.
+struct FileReadInto {
+    bool read = false;
+    size_t size = 0;  // the bytes read, when read
+    ReadRefusal refusal = ReadRefusal::Unreadable;
+    std::string error;
+    explicit operator bool() const { return read; }
+};
+using ReadBuffer = std::function<char*(size_t size)>;
+using OpenedFileCheck = std::function<std::optional<std::string>(int fd, const struct stat& info)>;
+[[nodiscard]] FileReadInto readRegularFileInto(const std::filesystem::path& path, std::uintmax_t bound,
+                                               const ReadBuffer& buffer, const OpenedFileCheck& check = {});
 
 // The same, answering the bytes, or nullopt (with the reason in error).
 std::optional<std::string> readFile(const std::filesystem::path& path, std::string* error = nullptr,

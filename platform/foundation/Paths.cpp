@@ -92,13 +92,19 @@ std::optional<std::filesystem::path> Paths::document(std::string_view name) cons
 
 bool Paths::ensureDataDirs() const {
     std::error_code ec;
-    for (const auto& dir : {dataDir_, documentsDir()}) {
-        std::filesystem::create_directories(dir, ec);
-        if (ec) {
-            logLine("Paths", "cannot create %s: %s", dir.c_str(), ec.message().c_str());
-            return false;
-        }
+    std::filesystem::create_directories(dataDir_, ec);
+    if (ec) {
+        logLine("Paths", "cannot create %s: %s", dataDir_.c_str(), ec.message().c_str());
+        return false;
     }
+    // The documents folder holds only the pictures a user picked: one that cannot be made or
+    // searched (a link to itself, a folder on a drive not mounted) costs those, not the launch.
+    std::filesystem::create_directories(documentsDir(), ec);
+    if (ec)
+        logLine("Paths",
+                "cannot create %s (%s): the pictures picked for the cards and the wallpaper are not "
+                "kept",
+                documentsDir().c_str(), ec.message().c_str());
     return true;
 }
 

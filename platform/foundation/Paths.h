@@ -39,7 +39,9 @@ class Paths {
     // A file in the documents folder, refusing names that would leave it.
     std::optional<std::filesystem::path> document(std::string_view name) const;
 
-    // Creates the data and documents folders when missing; false (with a log line) on failure.
+    // Creates the data and documents folders when missing; false (with a log line) when the data
+    // folder cannot be made. A documents folder that cannot be made is one log line, and no failure:
+    // it holds only the pictures a user picked.
     bool ensureDataDirs() const;
 
   private:

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/foundation/Files.h"
 #include "platform/foundation/PngReading.h"
 #include "platform/graphics/GraphicsInternal.h"
 #include "platform/graphics/Image.h"
@@ -953,75 +954,52 @@ bool declaredSizeFits(const DeclaredPicture& declared, const DecodeTarget& wante
     return true;
 }
 
-// The whole picture file, read straight into the buffer (sized from the file's length, growing if
-// the file turns out longer); nullopt with a log line when it cannot be opened or read, is larger
-// than kMaxImageFileBytes, or (with `wanted`) declares a picture certainly refused. `stamp`, when
-// given, receives the file's stamp as it was opened, and `declared` what its header declares.
+// The whole picture file, read straight into the buffer by the bounded reader of every file
+// (platform::readRegularFileInto: a regular file only, never waited on, at most
+// kMaxImageFileBytes); nullopt with a log line when it cannot be opened or read, is larger than
+// that, or (with `wanted`) declares a picture certainly refused. `stamp`, when given, receives the
+// file's stamp as it was opened, and `declared` what its header declares.
 std::optional<ByteBuffer> readImageFile(const std::string& path, Image::Impl::FileStamp* stamp = nullptr,
                                         const DecodeTarget* wanted = nullptr,
                                         DeclaredPicture* declared = nullptr) {
-    // Not blocking, and a regular file only: a FIFO or a device put in a picture's place must not
-    // hold the launch up or be read without end.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        logError("cannot open image %s: %s", path.c_str(), std::strerror(errno));
-        return std::nullopt;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        logError("image %s is not a regular file", path.c_str());
-        return std::nullopt;
-    }
-    if (stamp)
-        *stamp = stampOf(info);
-    if (info.st_size > kMaxImageFileBytes) {
-        ::close(fd);
-        logError("image file of %lld bytes is larger than %lld MB", static_cast<long long>(info.st_size),
-                 static_cast<long long>(kMaxImageFileBytes >> 20));
-        return std::nullopt;
-    }
-    if (wanted || declared) {
-        const DeclaredPicture seen = declaredPicture(fd);
-        if (declared)
-            *declared = seen;
-        if (wanted && !declaredSizeFits(seen, *wanted)) {
-            ::close(fd);
-            return std::nullopt;
-        }
-    }
-    ByteBuffer bytes;  // every byte kept is read into it
-    // One byte more than the file: its end shows without growing the buffer.
-    if (info.st_size > 0)
-        bytes.resize(static_cast<size_t>(info.st_size) + 1);
-    size_t filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) {
-            // A file that grows while it is read is held to the same size.
-            if (static_cast<int64_t>(bytes.size()) >= kMaxImageFileBytes) {
-                ::close(fd);
-                logError("image file is larger than %lld MB",
-                         static_cast<long long>(kMaxImageFileBytes >> 20));
+    ByteBuffer bytes;
+    const auto read = readRegularFileInto(
+        path, static_cast<std::uintmax_t>(kMaxImageFileBytes),
+        [&bytes](size_t size) {
+            bytes.resize(size);
+            return reinterpret_cast<char*>(bytes.data());
+        },
+        [&](int fd, const struct stat& info) -> std::optional<std::string> {
+            if (stamp)
+                *stamp = stampOf(info);
+            if (!wanted && !declared)
                 return std::nullopt;
-            }
-            bytes.resize(std::max<size_t>(bytes.size() * 2, 65536));
-        }
-        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            ::close(fd);
-            logError("cannot read image %s: %s", path.c_str(), std::strerror(error));
+            const DeclaredPicture seen = declaredPicture(fd);
+            if (declared)
+                *declared = seen;
+            // Refused with its own log line.
+            if (wanted && !declaredSizeFits(seen, *wanted))
+                return std::string();
             return std::nullopt;
-        }
-        filled += static_cast<size_t>(got);
+        });
+    if (read)
+        return bytes;
+    switch (read.refusal) {
+        case ReadRefusal::Refused:
+            break;
+        case ReadRefusal::TooLarge:
+            logError("image file %s is larger than %lld MB", path.c_str(),
+                     static_cast<long long>(kMaxImageFileBytes >> 20));
+            break;
+        case ReadRefusal::NotARegularFile:
+            logError("image %s is not a regular file", path.c_str());
+            break;
+        case ReadRefusal::Missing:
+        case ReadRefusal::Unreadable:
+            logError("image %s: %s", path.c_str(), read.error.c_str());
+            break;
     }
-    ::close(fd);
-    bytes.resize(filled);
-    return bytes;
+    return std::nullopt;
 }
 
 // What the file's header declares, and the file's stamp, without reading the rest; Unknown (and

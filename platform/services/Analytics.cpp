@@ -1,6 +1,12 @@
 #include "platform/services/Analytics.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/RunLoop.h"
@@ -92,15 +98,41 @@ void Analytics::logEvent(const std::string& name, const std::map<std::string, st
     if (file_.empty())
         return;
     // Appending keeps earlier lines intact; a torn last line is the worst a crash can leave.
-    std::string line = jsonLine(event) + "\n";
-    FILE* f = std::fopen(file_.c_str(), "a");
-    bool ok = f && std::fwrite(line.data(), 1, line.size(), f) == line.size();
-    if (f && std::fclose(f) != 0)
-        ok = false;
-    if (!ok && !reportedFailure_) {
+    const std::string line = jsonLine(event) + "\n";
+    std::string error;
+    if (!appendLine(line, &error) && !reportedFailure_) {
         reportedFailure_ = true;
-        logLine("analytics", "cannot append to %s", file_.c_str());
+        logLine("analytics", "cannot append to %s: %s", file_.c_str(), error.c_str());
     }
+}
+
+bool Analytics::appendLine(const std::string& line, std::string* error) const {
+    // Not blocking, and a regular file only: a FIFO in the log's place would otherwise hold the
+    // main thread until something reads it (opening it for writing waits for a reader), and a
+    // device would take lines that are no log.
+    const int fd =
+        ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+    if (fd < 0) {
+        *error = errno == ENXIO ? "it is a FIFO, not a file" : std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (!ok)
+        *error = "it is not a regular file";
+    for (size_t at = 0; ok && at < line.size();) {
+        const ssize_t n = ::write(fd, line.data() + at, line.size() - at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            *error = n < 0 ? std::strerror(errno) : "nothing was written";
+            ok = false;
+            break;
+        }
+        at += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    return ok;
 }
 
 std::vector<AnalyticsEvent> Analytics::eventsNamed(const std::string& name) const {

@@ -48,6 +48,10 @@ class Analytics {
     static std::string jsonLine(const AnalyticsEvent& event);
 
   private:
+    // Appends one line to the log file, a regular file only and never waiting for a reader; false
+    // with the reason.
+    bool appendLine(const std::string& line, std::string* error) const;
+
     std::filesystem::path file_;
     bool configured_ = false;
     bool reportedFailure_ = false;

@@ -88,8 +88,8 @@ class BoardControllerTest : public BoardTestFixture {
 
 TEST_F(BoardControllerTest, FirstLaunchOnAnEmptyDataFolder) {
     launch();
-    // Defaults registered, but the first launch plays game 0.
-    EXPECT_EQ(prefs().intForKey("currentGameNumber"), 1);
+    // Defaults registered, but the first launch plays game 0, and the settings name it at once.
+    EXPECT_EQ(prefs().intForKey("currentGameNumber"), 0);
     EXPECT_EQ(prefs().intForKey("wallpaperChoice"), 1);
     EXPECT_EQ(controller()->iCurrentGameNumber(), 0);
     ASSERT_TRUE(game());
@@ -184,9 +184,12 @@ TEST_F(BoardControllerTest, FirstLaunchChoicesSurviveARelaunch) {
     EXPECT_TRUE(controller()->cardRevealsPickup());
 }
 
-TEST_F(BoardControllerTest, AnotherSavedVersionStartsGameZeroAndKeepsSettings) {
+// Settings of another version keep their settings and do not speak for the game: its own file
+// brings it back.
+TEST_F(BoardControllerTest, AnotherSavedVersionKeepsTheSettingsAndTheGame) {
     launch();
     controller()->startGameNumber(5);
+    const std::string dealt = std::dynamic_pointer_cast<CardGame>(game())->stateString();
     controller()->toggleMenuPos();
     delegate->applicationWillTerminate();
     prefs().setInt("currentVersion", 102);
@@ -194,8 +197,9 @@ TEST_F(BoardControllerTest, AnotherSavedVersionStartsGameZeroAndKeepsSettings) {
     delegate.reset();
     newProcess();
     launch();
-    EXPECT_EQ(controller()->iCurrentGameNumber(), 0);
-    EXPECT_EQ(game()->className(), "KlondikeGame");
+    EXPECT_EQ(controller()->iCurrentGameNumber(), 5);
+    EXPECT_EQ(game()->className(), getMenuGameName(5));
+    EXPECT_EQ(std::dynamic_pointer_cast<CardGame>(game())->stateString(), dealt);
     EXPECT_TRUE(controller()->menuAtTop());
 }
 

@@ -28,6 +28,7 @@
 #include "board/SavedGameFile.h"
 #include "board/StatTracking.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/SaveQueue.h"
 #include "platform/graphics/Image.h"
 #include "poker/PokerBank.h"
@@ -330,7 +331,17 @@ std::string alertMessages(BoardController& controller, platform::ScopedVirtualCl
 // in the settings, never lost), and the player is told so in one sentence naming it. A game an
 // older build kept in the settings is kept the same way.
 TEST_F(SavedGamesTest, UnplayableSavedGamesStartAfreshAndKeepTheData) {
-    enum class Damage { NotAGame, OtherClass, BadBoard, CutShort, HeaderOnly, NotAFile, TooLarge };
+    enum class Damage {
+        NotAGame,
+        OtherClass,
+        HoldEmHeader,
+        BadBoard,
+        CardLeftOut,
+        CutShort,
+        HeaderOnly,
+        NotAFile,
+        TooLarge
+    };
     struct Case {
         const char* what;
         Damage damage;
@@ -339,7 +350,9 @@ TEST_F(SavedGamesTest, UnplayableSavedGamesStartAfreshAndKeepTheData) {
     const Case cases[] = {
         {"an archive of a player, not a game", Damage::NotAGame, false},
         {"a Freecell game saved under Klondike's number", Damage::OtherClass, false},
+        {"a Freecell game under a hold'em table's number", Damage::HoldEmHeader, false},
         {"a game whose last board names no holder of the table", Damage::BadBoard, false},
+        {"a game whose last board leaves a card out", Damage::CardLeftOut, false},
         {"a file cut short", Damage::CutShort, false},
         {"a file cut right after its header", Damage::HeaderOnly, false},
         {"a file of another kind", Damage::NotAFile, false},
@@ -367,6 +380,7 @@ TEST_F(SavedGamesTest, UnplayableSavedGamesStartAfreshAndKeepTheData) {
         ASSERT_TRUE(saved);
         std::vector<uint8_t> archive = contents->archive;
         int number = 3;
+        int header = 0;  // the file's own number, where it is not the settings'
         std::string bytes;
         switch (c.damage) {
             case Damage::NotAGame:
@@ -375,8 +389,16 @@ TEST_F(SavedGamesTest, UnplayableSavedGamesStartAfreshAndKeepTheData) {
             case Damage::OtherClass:
                 number = 0;
                 break;
+            case Damage::HoldEmHeader:
+                header = kTexasHoldEmGame;
+                break;
             case Damage::BadBoard:
                 saved->turns().back()->overrideState("-9-77-001-1");
+                archive = platform::archiveObject(saved);
+                break;
+            case Damage::CardLeftOut:
+                saved->turns().back()->overrideState(
+                    std::string(saved->turns().back()->boardState()).erase(2, 9));
                 archive = platform::archiveObject(saved);
                 break;
             case Damage::CutShort:
@@ -394,7 +416,7 @@ TEST_F(SavedGamesTest, UnplayableSavedGamesStartAfreshAndKeepTheData) {
                 break;
         }
         if (bytes.empty())
-            bytes = savedgame::frame(number, archive);
+            bytes = savedgame::frame(header ? header : number, archive);
         auto& prefs = platform::Preferences::standard();
         prefs.setInt("currentGameNumber", number);
         if (c.inSettings) {
@@ -658,6 +680,15 @@ TEST_F(LostFilesTest, ALaunchWithoutItsSettingsRestoresTheGameFromItsFile) {
          "afresh; the game in progress was restored from its own file."},
         {"settings damaged", "<?xml version=\"1.0\"?><plist><dict><key>currentVersion</key><integ",
          "Your settings file could not be read, so statistics, money and settings start afresh."},
+        // Whole settings that do not speak for the game: written by a build that left the version
+        // out, or by another version. The game's file names its own game.
+        {"settings without their version",
+         "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>soundMuted</key><true/></dict></plist>",
+         nullptr},
+        {"settings of another version",
+         "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>currentVersion</key><integer>7</integer>"
+         "<key>currentGameNumber</key><integer>12</integer></dict></plist>",
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -670,11 +701,58 @@ TEST_F(LostFilesTest, ALaunchWithoutItsSettingsRestoresTheGameFromItsFile) {
         launch();
         expectTheSavedGame();
         const std::string said = alertMessages(*controller(), clock);
-        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        if (c.said)
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
         EXPECT_EQ(said.find("The game in progress could not be restored"), std::string::npos) << said;
         quit();
         launch();
         expectTheSavedGame();
+        quit();
+        forgetEverything();
+    }
+}
+
+// Killed (no quit, no save) after something wrote the settings at the launch, as a reply or a
+// setting changed does before any move: the next launch comes back to the game the table showed,
+// whatever the settings were before. The settings written carry this build's version and the game.
+TEST_F(LostFilesTest, ALaunchKilledBeforeAnyMoveComesBackToTheGameItShowed) {
+    auto killAfterTheSettingsAreWritten = [this] {
+        ASSERT_TRUE(platform::Preferences::standard().synchronize());
+        delegate.reset();
+        newProcess();
+        const auto written = platform::readPropertyListFile(platform::Paths::shared().preferencesFile());
+        ASSERT_TRUE(written);
+        const auto* version = written->find("currentVersion");
+        ASSERT_TRUE(version && version->asInteger());
+        EXPECT_EQ(*version->asInteger(), kSavedGameVersion);
+        EXPECT_TRUE(written->find("currentGameNumber"));
+    };
+    {
+        SCOPED_TRACE("settings deleted over a game in progress");
+        saveAGame();
+        std::filesystem::remove(platform::Paths::shared().preferencesFile());
+        launch();
+        expectTheSavedGame();
+        killAfterTheSettingsAreWritten();
+        launch();
+        expectTheSavedGame();
+        quit();
+        forgetEverything();
+    }
+    {
+        SCOPED_TRACE("a first launch, another game dealt and no move made");
+        platform::ShuffleSource::shared().seed(11);
+        launch();
+        controller()->startGameNumber(3);
+        const std::string dealt = board();
+        // The fresh deal's own save, a few seconds on: the deal comes back, not only its game.
+        clock.advance(BoardController::kSaveAfterPlaySeconds);
+        platform::SaveQueue::shared().waitUntilDone();
+        killAfterTheSettingsAreWritten();
+        launch();
+        EXPECT_EQ(controller()->iCurrentGameNumber(), 3);
+        EXPECT_EQ(board(), dealt);
+        EXPECT_EQ(game()->currentTurnNo(), 1u);
         quit();
         forgetEverything();
     }
@@ -902,27 +980,39 @@ TEST_F(LostFilesTest, AnUnsearchableDocumentsFolderDoesNotStopTheLaunch) {
     std::filesystem::remove(documents);
 }
 
-// Undo onto an earlier turn whose board names a card that is not on the table (only a damaged file
-// reaches it) is refused before anything moves: no card leaves the table, the turn stays.
+// Undo onto an earlier turn whose board does not hold the table's cards (only a damaged file reaches
+// it: a card that is not on the table named, or a card on the table left out) is refused before
+// anything moves: no card leaves the table, the turn stays.
 TEST_F(LostFilesTest, UndoOntoABoardThatCannotBeLaidMovesNothing) {
-    platform::ShuffleSource::shared().seed(11);
-    launch();
-    controller()->startGameNumber(3);
-    ASSERT_GE(play(4).size(), 3u);
-    const unsigned turn = game()->currentTurnNo();
-    const std::string before = board();
-    auto earlier = game()->turns()[turn - 1];
-    std::string damaged = earlier->boardState();
-    ASSERT_GT(damaged.size(), 9u);
-    damaged.replace(6, 3, "998");  // the first card's serial: no card of the deck has it
-    earlier->overrideState(damaged);
-    auto undoButton = std::make_shared<MenuBit>();
-    undoButton->setTag(8);  // the menu bar's undo
-    controller()->menuController()->respondToMenuBit(undoButton);
-    settle();
-    EXPECT_EQ(game()->currentTurnNo(), turn) << "the undo went ahead";
-    EXPECT_EQ(board(), before) << "cards moved";
-    quit();
+    struct Case {
+        const char* what;
+        std::string (*damage)(std::string board);
+    };
+    const Case cases[] = {
+        {"a card named that no deck has",
+         [](std::string b) { return b.replace(6, 3, "998"); }},            // the first card's serial
+        {"a card left out", [](std::string b) { return b.erase(2, 9); }},  // the first entry
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::ShuffleSource::shared().seed(11);
+        launch();
+        controller()->startGameNumber(3);
+        ASSERT_GE(play(4).size(), 3u);
+        const unsigned turn = game()->currentTurnNo();
+        const std::string before = board();
+        auto earlier = game()->turns()[turn - 1];
+        ASSERT_GT(earlier->boardState().size(), 9u);
+        earlier->overrideState(c.damage(earlier->boardState()));
+        auto undoButton = std::make_shared<MenuBit>();
+        undoButton->setTag(8);  // the menu bar's undo
+        controller()->menuController()->respondToMenuBit(undoButton);
+        settle();
+        EXPECT_EQ(game()->currentTurnNo(), turn) << "the undo went ahead";
+        EXPECT_EQ(board(), before) << "cards moved";
+        quit();
+        forgetEverything();
+    }
 }
 
 }  // namespace

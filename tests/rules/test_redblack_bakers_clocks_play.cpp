@@ -1,6 +1,7 @@
 // Play of Red and Black, Royal Parade, Eagle Wing, Bisley, the clock games and Captive Queens:
 // the chains after a move (refills, turned-up piles, automatic deals), redeals and their
 // stock images, the scores, wins by real moves, and the recorded boards around card flights.
+#include <algorithm>
 #include <functional>
 
 #include "platform/foundation/Archive.h"
@@ -212,7 +213,13 @@ TEST_F(Rules3Play, EagleWingRestoresBaseRankFromAnyFoundation) {
 // still come back at the next launch, with the base rank it was played with.
 TEST_F(Rules3Play, EagleWingSavedWithEveryFoundationEmptyComesBack) {
     auto game = start<EagleWing>("EagleWing", 3);
-    setBoard(Board(2).put(2, {S(9, 'c')}).put(7, {S(11, 'c'), S(10, 'c')}).put(8, {S(4, 'd')}));
+    // The rest of the deck in the stock: a saved board holds every card of the table.
+    const std::vector<int> placed{S(9, 'c'), S(11, 'c'), S(10, 'c'), S(4, 'd')};
+    std::vector<int> rest;
+    for (int serial = 1; serial <= 52; ++serial)
+        if (std::find(placed.begin(), placed.end(), serial) == placed.end())
+            rest.push_back(serial);
+    setBoard(Board(2).down(0, rest).put(2, {S(9, 'c')}).put(7, {S(11, 'c'), S(10, 'c')}).put(8, {S(4, 'd')}));
     ASSERT_TRUE(drag(2, -1, 7)) << "the base card goes back onto the ten of clubs";
     ASSERT_EQ(count(2) + count(3) + count(4) + count(5), 0);
     const std::string board = game->stateString();

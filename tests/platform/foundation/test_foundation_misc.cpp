@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +15,7 @@
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Digest.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Launch.h"
 #include "platform/foundation/NumberFormatter.h"
 #include "platform/foundation/Paths.h"
@@ -115,6 +120,57 @@ TEST(Paths, EnvironmentOverridesTheDefaults) {
     ::unsetenv("VELMORA_DATA_DIR");
     ::unsetenv("VELMORA_BUNDLE_DIR");
     platform::Paths::reset();
+}
+
+// The one bounded reader (the settings, the saved game, the pictures): a file that grows while it is
+// read is refused at one byte past the bound, and the caller's buffer is never asked for more; a
+// file whose length is past the bound is refused unread; the caller's look at the opened file may
+// refuse it before a byte is read.
+TEST(Files, TheBoundedReaderHoldsItsBoundWhateverTheFileDoes) {
+    TempDir dir;
+    const auto file = dir / "grows";
+    constexpr std::uintmax_t kBound = 200'000;
+    struct Case {
+        const char* what;
+        size_t length;    // at opening
+        size_t appended;  // while it is read (after the look)
+        bool refusedByLook;
+        platform::ReadRefusal refusal;
+    };
+    const Case cases[] = {
+        {"grows past the bound while read", 1000, 4 * kBound, false, platform::ReadRefusal::TooLarge},
+        {"longer than the bound at opening", kBound + 1, 0, false, platform::ReadRefusal::TooLarge},
+        {"refused by the caller's look", 1000, 0, true, platform::ReadRefusal::Refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(file, std::ios::trunc) << std::string(c.length, 'a');
+        std::vector<char> bytes;
+        size_t largest = 0;
+        bool looked = false;
+        const auto read = platform::readRegularFileInto(
+            file, kBound,
+            [&](size_t size) {
+                largest = std::max(largest, size);
+                bytes.resize(size);
+                return bytes.data();
+            },
+            [&](int, const struct stat&) -> std::optional<std::string> {
+                looked = true;
+                std::ofstream(file, std::ios::app) << std::string(c.appended, 'b');
+                if (c.refusedByLook)
+                    return std::string("not wanted");
+                return std::nullopt;
+            });
+        EXPECT_FALSE(read);
+        EXPECT_EQ(read.refusal, c.refusal) << read.error;
+        EXPECT_LE(largest, kBound + 1);
+        EXPECT_EQ(looked, c.length <= kBound) << "a file past its bound at opening is not looked at";
+    }
+    std::ofstream(file, std::ios::trunc) << "whole";
+    const auto whole = platform::readRegularFile(file, kBound);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(*whole.bytes, "whole");
 }
 
 TEST(DeviceProfile, PresetsAndOptions) {

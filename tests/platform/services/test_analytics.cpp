@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -28,6 +29,38 @@ TEST(Analytics, EventsAreKeptAndAppendedAsJsonLines) {
         *text,
         "{\"time\":1000.000,\"event\":\"game_win\",\"parameters\":{\"game\":\"Klondike \\\"3\\\"\\n\"}}\n"
         "{\"time\":1000.000,\"event\":\"challenge_started_2\",\"parameters\":{}}\n");
+    Analytics::resetShared();
+    std::filesystem::remove_all(dir);
+}
+
+// An odd file in the log's place (a FIFO nobody reads, a folder) costs the log, never a wait: the
+// events are kept, the FIFO is left as it is, and the failure is one line.
+TEST(Analytics, AnOddFileInPlaceOfTheLogIsNeverWaitedOn) {
+    ScopedVirtualClock clock;
+    char tmpl[] = "/tmp/velmora-analytics-XXXXXX";
+    std::filesystem::path dir = mkdtemp(tmpl);
+    struct Case {
+        const char* what;
+        void (*make)(const std::filesystem::path&);
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const std::filesystem::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+        {"a folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto log = dir / "analytics.log";
+        c.make(log);
+        Analytics::resetShared();
+        auto& analytics = Analytics::shared();
+        analytics.configure(log);
+        // A blocking open of the FIFO would hang here, the row with it.
+        analytics.logEvent("game_win");
+        analytics.logEvent("game_lost");
+        EXPECT_EQ(analytics.events().size(), 2u);
+        EXPECT_FALSE(std::filesystem::is_regular_file(log));
+        std::filesystem::remove_all(log);
+    }
     Analytics::resetShared();
     std::filesystem::remove_all(dir);
 }
