@@ -57,7 +57,8 @@ grep -q "^game 3 (Freecell)" <<< "$out" || fail "no Freecell with a FIFO as the 
 }
 # The game number the settings file of folder $1 names, or nothing.
 settings_number() {
-  tr -d ' \t\n' < "$1/Preferences.plist" 2> /dev/null |
+  [ -f "$1/Preferences.plist" ] || return 0
+  tr -d ' \t\n' < "$1/Preferences.plist" |
     sed -n 's|.*<key>currentGameNumber</key><integer>\([0-9]*\)</integer>.*|\1|p'
 }
 # A window launch on folder $1 (options after it), killed with SIGKILL once its settings file names
