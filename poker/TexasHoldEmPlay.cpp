@@ -58,7 +58,8 @@ std::shared_ptr<platform::Layer> TexasHoldEm::makeBubble(int seat) {
         // The bubble's own step, not the table's: the table cancels all of its steps at each deal
         // (stopGame), and a bubble whose hiding was cancelled stayed on the table for good, one
         // more layer and its picture kept every hand.
-        platform::RunLoop::main().perform(layer, "bubbleHide", {}, 1.0, [raw = layer.get()] { raw->removeFromSuperlayer(); });
+        platform::RunLoop::main().perform(layer, "bubbleHide", {}, 1.0,
+                                          [raw = layer.get()] { raw->removeFromSuperlayer(); });
     }
     return bubble;
 }
