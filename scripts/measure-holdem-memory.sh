@@ -48,7 +48,6 @@ done
 wait "$host" || true
 grep -v '^hand:' "$work/host.log" | grep 'velmora:' || true
 if [ ${#first[@]} -gt 0 ] && [ "${last[0]}" -gt "${first[0]}" ]; then
-  span=$((last[0] - first[0]))
   awk -v a="${first[0]}" -v b="${last[0]}" -v r0="${first[1]}" -v r1="${last[1]}" -v h0="${first[2]}" \
     -v h1="${last[2]}" 'BEGIN { printf "from hand %d to %d: resident %.1f KB a hand, heap %.1f KB a hand\n",
       a, b, (r1 - r0) / (b - a), (h1 - h0) / (b - a) }'
