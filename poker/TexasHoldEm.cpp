@@ -624,6 +624,9 @@ void TexasHoldEm::resetHand() {
 
     bet_ = 0;
     stopGame();
+    // No step back reaches an earlier hand (the bar has no undo, a saved table keeps only its
+    // number), so each deal starts the turn list again: it holds the hand in play, not every hand.
+    forgetFinishedTurns();
     turnNo_ = kPreFlop;
     setupBigSmallBlinds();
     stopAllTimers();

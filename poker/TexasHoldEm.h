@@ -234,7 +234,6 @@ class TexasHoldEm : public PokerGame {
     // turn through showMarkersForUser().
     bool actionIsVisible(int code) override;
     void showMarkersForUser();
-    void bubbleHide(const std::shared_ptr<platform::Layer>& layer);
     // Whether a button of the user counts now: betting actions only on the user's turn and only
     // those the bar offers; the between-hand and seat buttons at any time.
     bool userMayAct(int code);

@@ -55,8 +55,11 @@ std::shared_ptr<platform::Layer> TexasHoldEm::makeBubble(int seat) {
         std::shared_ptr<platform::Layer> layer = bubble;
         std::erase_if(bubbles_, [](const ShownBubble& b) { return !b.layer.lock(); });
         bubbles_.push_back({layer, seat});
-        platform::RunLoop::main().perform(shared_from_this(), "bubbleHide", layer, 1.0,
-                                          [this, layer] { bubbleHide(layer); });
+        // The bubble's own step, not the table's: the table cancels all of its steps at each deal
+        // (stopGame), and a bubble whose hiding was cancelled stayed on the table for good, one
+        // more layer and its picture kept every hand.
+        platform::RunLoop::main().perform(layer, "bubbleHide", {}, 1.0,
+                                          [raw = layer.get()] { raw->removeFromSuperlayer(); });
     }
     return bubble;
 }
@@ -64,11 +67,6 @@ std::shared_ptr<platform::Layer> TexasHoldEm::makeBubble(int seat) {
 void TexasHoldEm::setBubbleText(const std::shared_ptr<platform::Layer>& layer, const std::string& text) {
     if (auto bubble = std::dynamic_pointer_cast<SpeechBubble>(layer))
         bubble->setChat(text);
-}
-
-void TexasHoldEm::bubbleHide(const std::shared_ptr<platform::Layer>& layer) {
-    if (layer)
-        layer->removeFromSuperlayer();
 }
 
 void TexasHoldEm::moveHoleCardsToDeck(int seat) {

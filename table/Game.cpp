@@ -391,6 +391,15 @@ bool Game::setCurrentTurnNo(unsigned n) {
     return true;
 }
 
+void Game::forgetFinishedTurns() {
+    if (turns_.size() <= 2 || !isLatestTurn())
+        return;
+    turns_ = {turns_.front(), turns_.back()};
+    currentTurnNo_ = 1;
+    notifyTurns();
+    notifyCurrentPlayer();
+}
+
 void Game::endTurn() {
     auto turn = currentTurn();
     if (!turn || turn != latestTurn() || turn->replaying())

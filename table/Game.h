@@ -257,6 +257,11 @@ class Game : public std::enable_shared_from_this<Game>, public platform::Archiva
     std::shared_ptr<Player> currentPlayer() const;
     unsigned maxTurnNo() const { return turns_.empty() ? 0 : static_cast<unsigned>(turns_.size() - 1); }
     bool isLatestTurn() const { return !turns_.empty() && currentTurnNo_ == turns_.size() - 1; }
+    // Keeps the start of the game and the latest turn (the one in play, made current) and drops
+    // the turns between. For a table that plays round after round with no step back (hold'em, a
+    // hand after another): it keeps one round's turns, not every round's. Nothing happens while
+    // an earlier turn is current.
+    void forgetFinishedTurns();
 
     // A rule class sends endTurn when a move of its own is complete. Overrides call Game's
     // endTurn first, then reset whatever they count per turn.

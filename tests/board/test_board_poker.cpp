@@ -47,6 +47,7 @@
 #include "platform/ui/Touch.h"
 #include "poker/PlayerCellLayer.h"
 #include "poker/PokerSolitaire.h"
+#include "poker/TableLayers.h"
 #include "poker/TexasHoldEm.h"
 #include "table/BitHolder.h"
 #include "table/BoardUIView.h"
@@ -742,6 +743,66 @@ TEST_F(BoardPokerTest, EachHoldEmHandCountsOneStartAndOneResult) {
     clock.advance(1);
     delegate->applicationWillTerminate();
     EXPECT_EQ(countsOf(board(), kTexasHoldEmGame), (Counts{3, two.wins, two.losses + 1}));
+}
+
+// Memory stays flat hand after hand: a table playing hand after hand keeps nothing of the hands
+// gone. Each seat's speech bubble leaves the table a second after it shows, a deal's own too (the
+// deal cancels the table's steps, which once cancelled the bubble's hiding and kept it, with its
+// picture, for good); and the turn list holds the hand in play only (it once kept every turn of
+// every hand). Counted at each deal, a dozen hands in, against the first deal.
+TEST_F(BoardPokerTest, HoldEmHandsKeepNoBubbleAndNoTurnOfHandsGone) {
+    launch();
+    board().startGameNumber(kTexasHoldEmGame);
+    // Four seats: hands go quickly.
+    poker().defaults.seats = PokerGame::minPlayers();
+    board().startGameNumber(kTexasHoldEmGame);
+    auto holdem = std::dynamic_pointer_cast<TexasHoldEm>(board().game());
+    ASSERT_TRUE(holdem);
+    auto table = board().getTableLayer();
+    auto bubblesShown = [&] {
+        int count = 0;
+        for (const auto& layer : table->sublayers())
+            count += dynamic_cast<SpeechBubble*>(layer.get()) != nullptr;
+        return count;
+    };
+    struct AtDeal {
+        int bubblesBefore = 0;  // the table quiet two seconds after the last hand's end
+        int bubblesAfter = 0;   // the deal's own bubble, just made
+        size_t turns = 0;
+        bool operator==(const AtDeal&) const = default;
+    };
+    std::vector<AtDeal> deals;
+    for (int step = 0; deals.size() < 12 && step < 3000; ++step) {
+        if (poker().shownAlert) {
+            const auto buttons = poker().shownAlert->buttons;
+            press(buttons.size() > 1 ? buttons[1] : buttons.front());
+        }
+        if (holdem->waitingOnHuman()) {
+            // Calls some hands and folds others, so hands end at the showdown and before it.
+            for (int code : {deals.size() % 2 ? TexasHoldEm::kFold : TexasHoldEm::kCall, TexasHoldEm::kCheck,
+                             TexasHoldEm::kAllIn, TexasHoldEm::kFold})
+                if (holdem->actionIsVisible(code)) {
+                    tap(code);
+                    break;
+                }
+        } else if (deals.empty() || holdem->turnNo() == TexasHoldEm::kHandOver) {
+            clock.advance(2);
+            AtDeal at;
+            at.bubblesBefore = bubblesShown();
+            tap(TexasHoldEm::kNextHand);
+            at.bubblesAfter = bubblesShown();
+            at.turns = holdem->turns().size();
+            deals.push_back(at);
+        }
+        clock.advance(1);
+        ASSERT_TRUE(board().game() == holdem) << "the table was left";
+    }
+    ASSERT_EQ(deals.size(), 12u) << holdem->handSummary();
+    for (size_t k = 1; k < deals.size(); ++k) {
+        EXPECT_EQ(deals[k].bubblesBefore, 0) << "bubbles kept on the table before deal " << k;
+        EXPECT_EQ(deals[k].bubblesAfter, deals[0].bubblesAfter) << "deal " << k;
+        EXPECT_EQ(deals[k].turns, deals[0].turns) << "turns kept at deal " << k;
+    }
 }
 
 // Every way out of a game under way asks the same question over the old table and counts the old
