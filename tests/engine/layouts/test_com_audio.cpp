@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "BinaryDocumentBuilder.h"
@@ -18,6 +19,12 @@
 
 namespace engine::testing {
 namespace {
+
+// The rows play through OpenAL's null device however the program is started: its CTest entry
+// names no driver, and OpenAL left to itself takes the machine's device, which a headless host
+// lacks (every play refused). OpenAL reads its driver list once, at its first device, so this is
+// set as the program loads, while it has one thread (the GL driver's threads read the environment).
+[[maybe_unused]] const bool kComAudioNullDevice = setenv("ALSOFT_DRIVERS", "null", 1) == 0;
 
 // A mono 16-bit WAV file of `frames` silent frames at 8000 Hz.
 std::vector<uint8_t> silentWav(uint32_t frames) {
@@ -132,6 +139,7 @@ TEST_F(ComAudioTest, SimpleAudioNodePlaysItsSoundThroughTheNullDevice) {
     EXPECT_EQ(audio->getFile(), "click.wav");
     EXPECT_TRUE(audio->isLoop());
 
+    ASSERT_TRUE(facade().soundEngine()->functioning()) << "OpenAL opened no device";
     audio->start();
     const uint32_t handle = audio->getSoundHandle();
     ASSERT_LT(handle, audio::kCDPlayRefused);
