@@ -441,8 +441,8 @@ function(velmora_test name)
     set_property(TARGET ${name} PROPERTY LINK_OPTIONS -fsanitize=thread)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
-    if(NOT ARG_ENV)
-      set(ARG_ENV "ALSOFT_DRIVERS=null")
+    if(NOT ARG_ENV MATCHES "(^|;)ALSOFT_DRIVERS=")
+      list(APPEND ARG_ENV "ALSOFT_DRIVERS=null")
     endif()
     add_test(NAME ${name} COMMAND ${name})
     # The runtimes of GCC 12 and clang 14 cannot start under kernels with a wider address
@@ -487,10 +487,14 @@ function(velmora_test name)
   target_compile_definitions(${name} PRIVATE
     VELMORA_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}"
     VELMORA_BUNDLE_DIR="${VELMORA_BUNDLE_DIR}")
-  # ENV replaces the one variable set for this program's tests (it overrides what the test script
-  # exports).
+  # ENV sets variables for this program's tests (it overrides what the test script exports); sound
+  # goes to OpenAL's null output unless ENV names another, so an entry run by hand (a plain ctest,
+  # without the script's environment) opens the same device as under the script. Per case the
+  # discovery step splits lists, so there the property carries a single variable.
   if(NOT ARG_ENV)
     set(ARG_ENV "ALSOFT_DRIVERS=null")
+  elseif(NOT ARG_ENV MATCHES "(^|;)ALSOFT_DRIVERS=" AND NOT VELMORA_TEST_PER_CASE)
+    list(APPEND ARG_ENV "ALSOFT_DRIVERS=null")
   endif()
   if(VELMORA_TEST_PER_CASE)
     # The discovery step splits lists, so the property carries a single variable.
