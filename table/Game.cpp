@@ -190,6 +190,8 @@ void Game::setUpOldGameWithTable(const std::shared_ptr<VUZLayer>& table) {
     setTable(table);
     if (auto turn = currentTurn())
         setStateString(turn->boardState());
+    if (table)
+        didRestoreBoard();
     VELMORA_ASSERT(!players_.empty() && !turns_.empty(), "%s failed to set numberOfPlayers",
                    description().c_str());
 }
