@@ -82,7 +82,9 @@ bool BoardController::askBeforeLeaving(int number) {
     // Another game asked for is named and offered alone: a restart of the old deal would drop it. A
     // timed game offers no restart (its bar has none either): a new deal, or carry on.
     const bool newDealOrRestart = isPortrait_ && !asksForAnotherGame(number) && !isTimedGame(*current);
-    if (!canIMove_) {
+    // A dead deal (no move left) on its side is left at once. A poker grid's moves are not the move
+    // search's (its bulb is hidden): it is never one, and asks as any game under way does.
+    if (!canIMove_ && !current->isPokerGame()) {
         if (isPortrait_) {
             if (newDealOrRestart)
                 askQuestion("banner_15.png", {kAbandonGameTag, kRestartDealTag, kCancelNewGameTag});

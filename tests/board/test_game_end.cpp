@@ -360,7 +360,7 @@ TEST_F(GameEndTest, AFinishedGameIsCountedOnceWhicheverWayItIsLeft) {
 // Every timed game lost on time is one loss and never a win (Poker Solitaire's grid, too, whose
 // clock ran out with the grid part filled), and leaving it, whichever way, counts nothing more.
 TEST_F(GameEndTest, EveryGameLostOnTimeIsOneLossAndNoWin) {
-    enum class Leave { SameGame, OtherGame, Relaunch };
+    enum class Leave { SameGame, OtherGame, Relaunch, Killed };
     const struct {
         int game;
         Leave leave;
@@ -370,6 +370,7 @@ TEST_F(GameEndTest, EveryGameLostOnTimeIsOneLossAndNoWin) {
                  {82, Leave::OtherGame, "Solitaire Minute Levels, another game"},
                  {75, Leave::SameGame, "Poker Solitaire 60, the same game again"},
                  {75, Leave::Relaunch, "Poker Solitaire 60, quit and launch again"},
+                 {80, Leave::Killed, "Solitaire Minute, the program killed after the loss"},
                  {76, Leave::OtherGame, "Poker Solitaire 120, another game"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -390,7 +391,12 @@ TEST_F(GameEndTest, EveryGameLostOnTimeIsOneLossAndNoWin) {
                 board().startGameNumber(0);
                 break;
             case Leave::Relaunch:
-                delegate->applicationWillTerminate();
+            case Leave::Killed:
+                // Killed, the program is told nothing: what it saved of its own accord is all there is.
+                if (c.leave == Leave::Relaunch)
+                    delegate->applicationWillTerminate();
+                if (auto old = cardGame())
+                    old->stopGame();
                 delegate.reset();
                 newProcess();
                 delegate = std::make_unique<VLSAppDelegate>();
@@ -658,15 +664,18 @@ TEST_F(GameEndTest, ATimedGameQuitAndLaunchedAgainKeepsItsClock) {
     }
 }
 
-// A timed game offers no restart: upright, the redeal question over it offers a new deal and
-// cancel (its bar shows no restart button, and that button's question is not asked). A restart
-// that reaches it all the same starts the deal again with its clock: the whole of it, standing
-// until the first move, so one answered in the clock's last half second ("00") throws nothing off
-// and counts nothing.
+// A timed game offers no restart: the redeal question over it offers a new deal and cancel, upright
+// too (where other games offer their restart beside the new deal); on its side its bar shows no
+// restart button, and that button's question is not asked. A restart that reaches it all the same
+// starts the deal again with its clock: the whole of it, standing until the first move, so one
+// answered in the clock's last half second ("00") throws nothing off and counts nothing.
 TEST_F(GameEndTest, ATimedGameOffersNoRestartAndARestartGivesTheDealItsWholeClock) {
-    for (int number : {80, 75}) {
-        SCOPED_TRACE(getHumanGameName(number));
-        launch(platform::DeviceProfile::phone(), false);
+    for (const auto& [number, upright] : {std::pair{80, true}, {75, true}, {80, false}, {75, false}}) {
+        SCOPED_TRACE(getHumanGameName(number) + (upright ? ", phone upright" : ", tablet on its side"));
+        if (upright)
+            launch(platform::DeviceProfile::phone(), false);
+        else
+            launch();
         startFresh(number);
         ASSERT_TRUE(moveInTimedGame());
         auto game = cardGame();
@@ -677,7 +686,10 @@ TEST_F(GameEndTest, ATimedGameOffersNoRestartAndARestartGivesTheDealItsWholeCloc
             clock.advance(1.0 / 30);
         ASSERT_FALSE(timedGameOver());
         ASSERT_EQ(CardGame::timeBonus(), 0) << "the clock shows 00";
-        EXPECT_FALSE(shows(board().menuBar().canIRestart)) << "the bar offers a restart";
+        if (!upright) {
+            ASSERT_TRUE(board().menuBar().canIRestart);
+            EXPECT_FALSE(shows(board().menuBar().canIRestart)) << "the bar offers a restart";
+        }
         const int losses = stat(StatTracking::kGamesLost);
         MenuSceneRecorder::shared().clear();
         board().startGameNumber(number);
