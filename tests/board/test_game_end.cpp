@@ -1,7 +1,8 @@
 // How a game ends and what the table tells the player, through a launched application: the hint
 // bulb against a fresh search of the board after every stock turn, an undo and a restart, a timed
-// game lost and then undone, the statistics of a finished game left by every path, and Poker
-// Solitaire's result bars touched by a finger.
+// game lost and then undone, a timed game's clock kept across a relaunch and never restarted but with
+// its deal, the statistics of a finished game left by every path, and Poker Solitaire's result bars
+// touched by a finger.
 #include <gtest/gtest.h>
 
 #include <cmath>
