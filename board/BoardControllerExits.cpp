@@ -13,6 +13,7 @@
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/Random.h"
+#include "table/CardGame.h"
 #include "table/Game.h"
 
 namespace {
@@ -28,6 +29,12 @@ std::optional<BoardController::SeededDeal>& requestedDeal() {
 bool isHoldEmTable(const Game& game) {
     return game.className() == getMenuGameName(kTexasHoldEmGame) ||
            game.className() == getMenuGameName(kTexasHoldEmProGame);
+}
+
+// A game played against a countdown: its deal is not started again, its clock would not be.
+bool isTimedGame(const Game& game) {
+    const auto* cards = dynamic_cast<const CardGame*>(&game);
+    return cards && cards->isTimed();
 }
 
 // The board of the deal, as its first turn recorded it; null before the first turn exists.
@@ -72,9 +79,12 @@ bool BoardController::askBeforeLeaving(int number) {
         askQuestion("banner_15.png", {kAbandonGameTag, kCancelNewGameTag});
         return true;
     }
-    // Another game asked for is named and offered alone: a restart of the old deal would drop it.
-    const bool newDealOrRestart = isPortrait_ && !asksForAnotherGame(number);
-    if (!canIMove_) {
+    // Another game asked for is named and offered alone: a restart of the old deal would drop it. A
+    // timed game offers no restart (its bar has none either): a new deal, or carry on.
+    const bool newDealOrRestart = isPortrait_ && !asksForAnotherGame(number) && !isTimedGame(*current);
+    // A dead deal (no move left) on its side is left at once. A poker grid's moves are not the move
+    // search's (its bulb is hidden): it is never one, and asks as any game under way does.
+    if (!canIMove_ && !current->isPokerGame()) {
         if (isPortrait_) {
             if (newDealOrRestart)
                 askQuestion("banner_15.png", {kAbandonGameTag, kRestartDealTag, kCancelNewGameTag});
@@ -99,6 +109,11 @@ void BoardController::askToRestart() {
     // nothing, so it is not offered.
     if (gameLost_) {
         platform::logLine("board", "restart refused: the game is lost");
+        return;
+    }
+    // Nor has a timed game a restart (its bar shows none).
+    if (auto current = game(); current && isTimedGame(*current)) {
+        platform::logLine("board", "restart refused: the game is timed");
         return;
     }
     askQuestion("banner_16.png", {kRestartDealTag, kCancelNewGameTag});

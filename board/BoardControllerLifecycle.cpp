@@ -156,6 +156,9 @@ void BoardController::messageBoxResponse(int tag) {
                 break;
             }
             g->undoActionFinished();
+            // The deal starts again with its clock: the whole of it, standing until the first move.
+            if (auto cards = std::dynamic_pointer_cast<CardGame>(g))
+                cards->restartTimer();
             if (isCashGame()) {
                 addToScore(startingMoney_, myIDString(), true);
                 VUZAudioController::sharedInstance().playTitle("Coins Small");

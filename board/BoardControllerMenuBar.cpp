@@ -272,9 +272,11 @@ void BoardController::updateChallengeBadge() {
     }
     setHidden(bar_.resetChallenge, !inChallengeGame_);
     setHidden(bar_.canIRedeal, inChallengeGame_);
-    // A won game offers a new deal (redeal), never a restart that would count it as a loss.
+    // A won game offers a new deal (redeal), never a restart that would count it as a loss; a timed
+    // game offers none at all.
     const auto g = game();
-    setHidden(bar_.canIRestart, inChallengeGame_ || (g && g->winner()));
+    const auto cards = std::dynamic_pointer_cast<CardGame>(g);
+    setHidden(bar_.canIRestart, inChallengeGame_ || (g && g->winner()) || (cards && cards->isTimed()));
 }
 
 namespace {

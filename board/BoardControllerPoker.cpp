@@ -741,6 +741,9 @@ void BoardController::loseGame() {
     takeQuestionAway();
     // The bar shows the game over: no undo, and the bulb what a search now finds.
     updateCanPlay();
+    // Kept soon, as a move is: the file of a timed game run out goes, so no relaunch restores it
+    // from an earlier save with time on its clock.
+    saveGameSoon();
 }
 
 // ---- Spins and the daily win ---------------------------------------------------------------------

@@ -98,6 +98,8 @@ void BoardController::countHandResult(int index) {
     poker_->handUnderWay = false;
     if (statTracker_)
         statTracker_->incStat(index);
+    // A question about the hand does not outlive it, as one about a solitaire game does not.
+    takeQuestionAway();
 }
 
 void BoardController::countHandLeftAtQuit() {

@@ -125,7 +125,7 @@ void PokerSolitaire::setUpBoard() {
     dealToWaste();
     deckDeal();
 
-    if (variant() == Variant::Sixty || variant() == Variant::OneTwenty) {
+    if (isTimed()) {
         const float scale = platform::DeviceProfile::current().isTablet() ? 1.0f : 0.5f;
         startTimer(variant() == Variant::Sixty ? 60 : 120, {W - 2 * p, std::floor(T - c)}, scale);
         toggleTimer();  // runs from the first move
@@ -204,7 +204,7 @@ bool PokerSolitaire::canBitMoveFromTo(const std::shared_ptr<Bit>& bit, const std
 }
 
 void PokerSolitaire::resumeIfPaused() {
-    if ((variant() == Variant::Sixty || variant() == Variant::OneTwenty) && paused() && !gameOver_) {
+    if (isTimed() && paused() && !gameOver_) {
         toggleTimer();
         playSFX("Fish Jump", 0);
     }

@@ -37,6 +37,8 @@ class PokerSolitaire : public PokerGame {
     void scoreMovedFromTo(const std::shared_ptr<Bit>&, const std::shared_ptr<BitHolder>&,
                           const std::shared_ptr<BitHolder>&) override {}
     bool canStillRedeal() override { return false; }
+    // The 60 and 120 second grids.
+    bool isTimed() const override { return variant() == Variant::Sixty || variant() == Variant::OneTwenty; }
     bool gameStacksAlternateColors() override { return false; }
     // Pause or resume the clock; grid cards turn face down while paused.
     void toggleTimer() override;

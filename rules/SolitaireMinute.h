@@ -38,6 +38,7 @@ class SolitaireMinute : public SolitaireGame {
 
     ~SolitaireMinute() override;
     bool canStillRedeal() override { return false; }
+    bool isTimed() const override { return true; }
     bool allowTurnAroundCorner() const { return true; }
     int multiplier() override { return multiply_; }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -687,6 +688,7 @@ void CardGame::startTimer(int seconds, platform::Point centre, float k) {
     makeLayer(h1_, "n0.png", 11 * k, 24 * k, {centre.x, centre.y});
     makeLayer(h2_, "n0.png", 11 * k, 24 * k, {centre.x + 11 * k, centre.y});
     timerTop_ = seconds;
+    timerWhole_ = seconds;
     timerTopAngle_ = 0;
     for (auto& face : {timer0_, timer1_}) {
         face->setAnchorPoint({0, 0});
@@ -712,22 +714,31 @@ void CardGame::startTimer(int seconds, platform::Point centre, float k) {
     }
 }
 
-void CardGame::timerTick() {
-    if (paused_ || timerTopAngle_ >= 360)
+void CardGame::drawTimerFace() {
+    if (!timerMask_)
         return;
-    float k = timerScale_;
-    if (timerTopAngle_ > 0 && timerMask_) {
-        platform::Path path;
+    // No time gone, no pie: face 0 stays masked whole, as when the clock is started.
+    platform::Path path;
+    if (timerTopAngle_ > 0) {
+        const double k = timerScale_;
         path.moveTo({64.0 * k, 64.0 * k});
         path.addLineTo({64.0 * k, 0});
         path.addArc({64.0 * k, 64.0 * k}, 64.0 * k, M_PI / 2, (timerTopAngle_ + 90) * M_PI / 180, true);
         path.addLineTo({64.0 * k, 64.0 * k});
-        std::static_pointer_cast<platform::ShapeLayer>(timerMask_)->setPath(path);
     }
+    std::static_pointer_cast<platform::ShapeLayer>(timerMask_)->setPath(path);
+}
+
+void CardGame::timerTick() {
+    if (paused_ || timerTopAngle_ >= 360)
+        return;
+    if (timerTopAngle_ > 0)
+        drawTimerFace();
     // A clock of no time at all (or a bad total) has nothing to count: it runs out at once
     // instead of dividing by zero.
     if (timerTop_ <= 0 || timerAnglePerTick_ <= 0) {
         timerTopAngle_ = 360;
+        keepClockWithGame();
         timerFinished();
         if (gLastShownSeconds != 0) {
             gLastShownSeconds = 0;
@@ -736,6 +747,7 @@ void CardGame::timerTick() {
         return;
     }
     timerTopAngle_ += timerAnglePerTick_;
+    keepClockWithGame();
     if (timerTopAngle_ >= 360)
         timerFinished();
     float remaining = std::max(0.0f, (360 - timerTopAngle_) / timerAnglePerTick_ / 30);
@@ -744,6 +756,67 @@ void CardGame::timerTick() {
         return;
     gLastShownSeconds = shown;
     showDigits(shown, remaining > 99);
+}
+
+double CardGame::secondsLeft() const {
+    if (!timerTimer_ || timerTop_ <= 0 || timerAnglePerTick_ <= 0)
+        return 0;
+    return std::max(0.0, (360.0 - timerTopAngle_) / timerAnglePerTick_ / 30);
+}
+
+void CardGame::keepClockWithGame() {
+    if (!layoutTwin_ && timerTimer_)
+        setValueForKey(kClockSecondsLeftKey, ExtraValue{secondsLeft()});
+}
+
+void CardGame::restartTimer() {
+    if (!timerTimer_ || layoutTwin_ || timerWhole_ <= 0)
+        return;
+    // As startTimer deals it: the whole clock, one tick shown, then standing (the faces of a
+    // standing clock, not of a pause).
+    timerTop_ = timerWhole_;
+    timerAnglePerTick_ = 12.0f / static_cast<float>(timerTop_);
+    timerTopAngle_ = 0;
+    drawTimerFace();
+    gLastShownSeconds = -1;
+    paused_ = false;
+    CardGame::timerTick();
+    toggleTimer();
+}
+
+void CardGame::restoreClock() {
+    if (!timerTimer_ || layoutTwin_ || timerTop_ <= 0 || timerAnglePerTick_ <= 0)
+        return;
+    // As the file kept it (the set-up's clock has written its whole time since).
+    const auto kept = std::exchange(archivedClock_, std::nullopt);
+    // Saved before clocks were kept: the whole clock, as the set-up dealt it.
+    if (!kept)
+        return;
+    std::optional<double> left;
+    if (const auto* real = std::get_if<double>(&*kept))
+        left = *real;
+    else if (const auto* whole = std::get_if<std::int64_t>(&*kept))
+        left = static_cast<double>(*whole);
+    if (!left || !std::isfinite(*left)) {
+        platform::logLine("table",
+                          "the saved game's clock is not a number of seconds: its whole clock is dealt");
+        setValueForKey(kClockSecondsLeftKey, std::nullopt);
+        return;
+    }
+    // Never more than the deal's whole clock: a damaged value gives no time.
+    const double seconds = std::clamp(*left, 0.0, static_cast<double>(timerTop_));
+    const float perTick = timerAnglePerTick_;
+    // None left: half a tick from the end, so its first tick runs it out.
+    timerTopAngle_ =
+        seconds > 0 ? std::max(0.0f, 360 - static_cast<float>(seconds * 30) * perTick) : 360 - perTick / 2;
+    drawTimerFace();
+    const double remaining = secondsLeft();
+    gLastShownSeconds = static_cast<int>(std::floor(remaining + 0.5));
+    showDigits(gLastShownSeconds, remaining > 99);
+    keepClockWithGame();
+    // A clock that had run out is not given a move's grace: it runs out as it would have.
+    if (seconds <= 0 && paused_)
+        toggleTimer();
 }
 
 void CardGame::featureLayer(const std::shared_ptr<VUZLayer>& layer) {

@@ -49,6 +49,10 @@ void CancelCardFlight();
 bool restoredBoardInvalid();
 void setRestoredBoardInvalid(bool on);
 
+// The key under which a timed game keeps its clock among its own saved values: the seconds left
+// (a real). A game saved without it (before clocks were kept) deals its whole clock again.
+inline constexpr const char* kClockSecondsLeftKey = "clockSecondsLeft";
+
 // Move search result codes.
 inline constexpr int kNoMove = 0;
 inline constexpr int kRealMove = 1;
@@ -146,6 +150,13 @@ class CardGame : public Game {
     void autoMove(bool keepGoing);
     void startTimer(int seconds, platform::Point centre, float scale);
     void addTime(int seconds);
+    // A game played against a countdown (the clock runs from its first move): no restart is
+    // offered, a relaunch brings its clock back as it was left.
+    virtual bool isTimed() const { return false; }
+    // The seconds left on the running clock (0 without one).
+    double secondsLeft() const;
+    // The deal started again: its whole clock back, standing until the first move as when dealt.
+    void restartTimer();
     // Pauses or resumes the clock (games that hide their cards while paused override it).
     virtual void toggleTimer();
     void stopTimer();
@@ -299,6 +310,14 @@ class CardGame : public Game {
                             const std::shared_ptr<BitHolder>& dst, Completion completion);
     void autoMoveStep(bool keepGoing);
     void showDigits(int value, bool threeDigits);
+    // The clock's face for the time gone (the pie over face 0).
+    void drawTimerFace();
+    // The seconds left go with the game's saved values (kClockSecondsLeftKey).
+    void keepClockWithGame();
+    // A restored game's clock as it was saved (didRestoreBoard): standing with the seconds it had
+    // left until the next move, or run out at its first tick where none were left.
+    void restoreClock();
+    void didRestoreBoard() override { restoreClock(); }
 
   protected:
     // Pulses a clock digit that just changed ("transform" under "toggle", 0.15 s, reversed,
@@ -318,6 +337,10 @@ class CardGame : public Game {
     std::shared_ptr<VUZLayer> timer0_, timer1_, n0_, n1_, h0_, h1_, h2_;
     std::shared_ptr<platform::Layer> timerMask_;
     int timerTop_ = 0;
+    // The whole clock of the deal, as started (a restart gives it back).
+    int timerWhole_ = 0;
+    // The clock a saved game was read with (kClockSecondsLeftKey), until its board is laid again.
+    std::optional<ExtraValue> archivedClock_;
     float timerTopAngle_ = 0;
     float timerAnglePerTick_ = 0;
     float timerScale_ = 1;

@@ -199,6 +199,8 @@ void Game::setUpOldGameWithTable(const std::shared_ptr<VUZLayer>& table) {
             setRestoredBoardInvalid(true);
         }
     }
+    if (table)
+        didRestoreBoard();
     VELMORA_ASSERT(!players_.empty() && !turns_.empty(), "%s failed to set numberOfPlayers",
                    description().c_str());
 }

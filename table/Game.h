@@ -319,6 +319,9 @@ class Game : public std::enable_shared_from_this<Game>, public platform::Archiva
     // After a fresh game's deal is on its table (initNewGameWithTable), and after every ended
     // turn: the board has changed. Nothing by default.
     virtual void boardWasDealt() {}
+    // After a saved game's board is laid again (setUpOldGameWithTable): what the game keeps among
+    // its own saved values besides its turns comes back. Nothing by default.
+    virtual void didRestoreBoard() {}
     virtual void didEndTurn() {}
     std::shared_ptr<VUZLayer> table_;
 

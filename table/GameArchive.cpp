@@ -642,6 +642,8 @@ bool CardGame::decode(platform::ArchiveReader& reader) {
     if (!Game::decode(reader))
         return false;
     redeals_ = reader.decodeInt32("redeals");
+    // Read before the board's set-up starts a clock of its own (restoreClock).
+    archivedClock_ = valueForKey(kClockSecondsLeftKey);
     if (auto list = reader.decodeData("cardSizeList"))
         keptSizes_ = unpackKeptSizes(*list, turns().size());
     else  // Saved before sizes were packed, or before they were kept (none: each turn chooses afresh).

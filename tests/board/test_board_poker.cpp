@@ -805,6 +805,49 @@ TEST_F(BoardPokerTest, HoldEmHandsKeepNoBubbleAndNoTurnOfHandsGone) {
     }
 }
 
+// A question over a hold'em hand goes when the hand ends, as one over a solitaire game goes when
+// the game ends: the question to leave for another game raised whenever the others are to act, the
+// hand played out by the table under it (cancelled only for the user's own turns). Its words ("The
+// hand under way will count as a loss") no longer hold: it leaves unanswered, the hand counted once,
+// and the table is then left without a question.
+TEST_F(BoardPokerTest, AHoldEmHandEndingUnderItsQuestionTakesTheQuestionAway) {
+    std::shared_ptr<TexasHoldEm> holdem;
+    dealToTheUser(holdem);
+    auto& calls = MenuSceneRecorder::shared();
+    bool upAtTheEnd = false;
+    for (int i = 0; i < 3000 && holdem->turnNo() != TexasHoldEm::kHandOver; ++i) {
+        if (holdem->waitingOnHuman()) {
+            if (board().questionUp())
+                board().messageBoxResponse(kCancelNewGameTag);
+            for (int code :
+                 {TexasHoldEm::kCheck, TexasHoldEm::kCall, TexasHoldEm::kAllIn, TexasHoldEm::kRaiseAllIn})
+                if (holdem->actionIsVisible(code)) {
+                    tap(code);
+                    break;
+                }
+        } else if (!board().questionUp()) {
+            calls.clear();
+            board().startGameNumber(3);
+            ASSERT_TRUE(board().questionUp()) << "a hand under way asks first";
+        }
+        upAtTheEnd = board().questionUp();
+        clock.advance(0.1);
+    }
+    ASSERT_EQ(holdem->turnNo(), TexasHoldEm::kHandOver) << holdem->handSummary();
+    ASSERT_TRUE(upAtTheEnd) << "the hand ended before its question";
+    clock.advance(5);  // the showdown's report
+    const Counts counts = countsOf(board(), kTexasHoldEmGame);
+    EXPECT_EQ(counts.starts, 1);
+    EXPECT_EQ(counts.wins + counts.losses, 1) << counts;
+    EXPECT_EQ(board().game(), holdem) << "the table was left";
+    EXPECT_FALSE(board().questionUp()) << "the question outlived its hand";
+    EXPECT_FALSE(board().dialogAlertUp()) << "the question outlived its hand";
+    EXPECT_EQ(calls.count("menuSceneCloseGameDialog"), 1);
+    board().startGameNumber(3);
+    EXPECT_EQ(board().iCurrentGameNumber(), 3) << "the table between hands is left at once";
+    EXPECT_EQ(countsOf(board(), kTexasHoldEmGame), counts) << "the hand counted again";
+}
+
 // Every way out of a game under way asks the same question over the old table and counts the old
 // game lost once: a solitaire game left for a hold'em table, a hold'em hand left for the other
 // table. Cancel carries on, counted nothing; a table between hands, or a hand already counted, is

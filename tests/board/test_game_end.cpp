@@ -1,9 +1,11 @@
 // How a game ends and what the table tells the player, through a launched application: the hint
 // bulb against a fresh search of the board after every stock turn, an undo and a restart, a timed
-// game lost and then undone, the statistics of a finished game left by every path, and Poker
-// Solitaire's result bars touched by a finger.
+// game lost and then undone, a timed game's clock kept across a relaunch and never restarted but with
+// its deal, the statistics of a finished game left by every path, and Poker Solitaire's result bars
+// touched by a finger.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -113,25 +115,51 @@ class GameEndTest : public BoardTestFixture {
     // True when the game ended.
     bool loseOnTime(int number) {
         startFresh(number);
+        if (!moveInTimedGame())
+            return false;
+        for (int waited = 0; waited < 130 && !timedGameOver(); waited += 2)
+            clock.advance(2);
+        clock.advance(3);  // the thrown cards land
+        return timedGameOver();
+    }
+    // A move by a finger in the timed game on the table (the stock tapped, or the next empty grid
+    // slot filled), which starts or runs on its clock. True when it was made.
+    bool moveInTimedGame() {
         auto game = board().game();
-        std::function<bool()> over;
         if (auto minute = std::dynamic_pointer_cast<SolitaireMinute>(game)) {
             if (!minute->stock()->topCard())
                 return false;
             tapLayer(minute->stock()->topCard());
-            over = [minute] { return minute->gameOver(); };
-        } else if (auto grid = std::dynamic_pointer_cast<PokerSolitaire>(game)) {
-            tapLayer(grid->slot(0));
-            if (!grid->slot(0)->topCard())
-                return false;
-            over = [grid] { return grid->gameOver(); };
-        } else {
-            return false;
+            return true;
         }
-        for (int waited = 0; waited < 130 && !over(); waited += 2)
-            clock.advance(2);
-        clock.advance(3);  // the thrown cards land
-        return over();
+        if (auto grid = std::dynamic_pointer_cast<PokerSolitaire>(game)) {
+            for (int i = 0; i < PokerSolitaire::kGridSlots; ++i)
+                if (!grid->slot(i)->topCard()) {
+                    tapLayer(grid->slot(i));
+                    return grid->slot(i)->topCard() != nullptr;
+                }
+        }
+        return false;
+    }
+    bool timedGameOver() const {
+        auto game = board().game();
+        if (auto minute = std::dynamic_pointer_cast<SolitaireMinute>(game))
+            return minute->gameOver();
+        auto grid = std::dynamic_pointer_cast<PokerSolitaire>(game);
+        return grid && grid->gameOver();
+    }
+    // Quits (the application told, as the hosts tell it) and launches again on the same data.
+    void relaunch() {
+        delegate->applicationWillTerminate();
+        // Nothing of an ended process runs on: the old game's clock and pending steps (which keep
+        // it alive on the shared run loop) stop with it.
+        if (auto old = cardGame())
+            old->stopGame();
+        delegate.reset();
+        newProcess();
+        delegate = std::make_unique<VLSAppDelegate>();
+        ASSERT_TRUE(launchWithFirstFrame(*delegate));
+        clock.advance(0.5);
     }
     // Klondike won by the stored moves of a deal of its pool.
     void winAGame() {
@@ -333,7 +361,7 @@ TEST_F(GameEndTest, AFinishedGameIsCountedOnceWhicheverWayItIsLeft) {
 // Every timed game lost on time is one loss and never a win (Poker Solitaire's grid, too, whose
 // clock ran out with the grid part filled), and leaving it, whichever way, counts nothing more.
 TEST_F(GameEndTest, EveryGameLostOnTimeIsOneLossAndNoWin) {
-    enum class Leave { SameGame, OtherGame, Relaunch };
+    enum class Leave { SameGame, OtherGame, Relaunch, Killed };
     const struct {
         int game;
         Leave leave;
@@ -343,6 +371,7 @@ TEST_F(GameEndTest, EveryGameLostOnTimeIsOneLossAndNoWin) {
                  {82, Leave::OtherGame, "Solitaire Minute Levels, another game"},
                  {75, Leave::SameGame, "Poker Solitaire 60, the same game again"},
                  {75, Leave::Relaunch, "Poker Solitaire 60, quit and launch again"},
+                 {80, Leave::Killed, "Solitaire Minute, the program killed after the loss"},
                  {76, Leave::OtherGame, "Poker Solitaire 120, another game"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -363,7 +392,12 @@ TEST_F(GameEndTest, EveryGameLostOnTimeIsOneLossAndNoWin) {
                 board().startGameNumber(0);
                 break;
             case Leave::Relaunch:
-                delegate->applicationWillTerminate();
+            case Leave::Killed:
+                // Killed, the program is told nothing: what it saved of its own accord is all there is.
+                if (c.leave == Leave::Relaunch)
+                    delegate->applicationWillTerminate();
+                if (auto old = cardGame())
+                    old->stopGame();
                 delegate.reset();
                 newProcess();
                 delegate = std::make_unique<VLSAppDelegate>();
@@ -566,6 +600,125 @@ TEST_F(GameEndTest, AQuestionHoldsTheTimedClockAndGoesWhenItsGameEnds) {
     EXPECT_FALSE(board().questionUp()) << "a finished game asks nothing";
     EXPECT_EQ(board().iCurrentGameNumber(), 0);
     EXPECT_EQ(stat(StatTracking::kGamesLost), before + 1) << "the loss counted once";
+}
+
+// A timed game's clock is the game's: quit with its clock running and launched again, the game
+// comes back with the seconds it had left, not its whole clock, standing until the next move as a
+// fresh deal's does, and runs on from there. One saved before clocks were kept deals its whole
+// clock, as it did; one saved with no time left is not given a move's grace: it runs out at once,
+// one loss. Every game with a countdown.
+TEST_F(GameEndTest, ATimedGameQuitAndLaunchedAgainKeepsItsClock) {
+    enum class Kept { Left, Absent, None };
+    const struct {
+        int game;
+        Kept kept;
+        const char* what;
+    } cases[] = {{80, Kept::Left, "Solitaire Minute"},
+                 {81, Kept::Left, "Solitaire Minute Two"},
+                 {82, Kept::Left, "Solitaire Minute Levels"},
+                 {75, Kept::Left, "Poker Solitaire 60"},
+                 {76, Kept::Left, "Poker Solitaire 120"},
+                 {80, Kept::Absent, "Solitaire Minute saved before clocks were kept"},
+                 {75, Kept::Absent, "Poker Solitaire 60 saved before clocks were kept"},
+                 {80, Kept::None, "Solitaire Minute saved with no time left"},
+                 {76, Kept::None, "Poker Solitaire 120 saved with no time left"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        launch();
+        startFresh(c.game);
+        ASSERT_TRUE(moveInTimedGame());
+        clock.advance(20);
+        auto game = cardGame();
+        ASSERT_TRUE(game && !timedGameOver());
+        const double whole = game->timerTop(), left = game->secondsLeft();
+        ASSERT_NEAR(left, whole - 20, 0.1) << "the clock ran for the 20 seconds played";
+        if (c.kept == Kept::Absent)
+            game->setValueForKey(kClockSecondsLeftKey, std::nullopt);
+        else if (c.kept == Kept::None)
+            game->setValueForKey(kClockSecondsLeftKey, ExtraValue{0.0});
+        const int losses = stat(StatTracking::kGamesLost);
+        relaunch();
+        game = cardGame();
+        ASSERT_TRUE(game);
+        ASSERT_EQ(board().iCurrentGameNumber(), c.game);
+        ASSERT_GE(game->currentTurnNo(), 2u) << "the game under way came back";
+        if (c.kept == Kept::None) {
+            clock.advance(3);
+            EXPECT_TRUE(timedGameOver()) << "a clock with no time left was given time";
+            EXPECT_TRUE(board().gameLost());
+            EXPECT_EQ(stat(StatTracking::kGamesLost), losses + 1) << "run out, one loss";
+            TearDown();
+            continue;
+        }
+        const double back = c.kept == Kept::Left ? left : whole;
+        EXPECT_NEAR(game->secondsLeft(), back, 0.05) << "the clock came back with another time";
+        EXPECT_EQ(CardGame::timeBonus(), static_cast<int>(std::floor(back + 0.5))) << "the clock shows";
+        EXPECT_TRUE(game->paused());
+        clock.advance(10);
+        EXPECT_NEAR(game->secondsLeft(), back, 0.05) << "the clock ran before the next move";
+        ASSERT_TRUE(moveInTimedGame());
+        clock.advance(3);
+        EXPECT_NEAR(game->secondsLeft(), back - 3, 0.1) << "the clock runs again from the next move";
+        EXPECT_FALSE(timedGameOver());
+        EXPECT_EQ(stat(StatTracking::kGamesLost), losses);
+        TearDown();
+    }
+}
+
+// A timed game offers no restart: the redeal question over it offers a new deal and cancel, upright
+// too (where other games offer their restart beside the new deal); on its side its bar shows no
+// restart button, and that button's question is not asked. A restart that reaches it all the same
+// starts the deal again with its clock: the whole of it, standing until the first move, so one
+// answered in the clock's last half second ("00") throws nothing off and counts nothing.
+TEST_F(GameEndTest, ATimedGameOffersNoRestartAndARestartGivesTheDealItsWholeClock) {
+    for (const auto& [number, upright] : {std::pair{80, true}, {75, true}, {80, false}, {75, false}}) {
+        SCOPED_TRACE(getHumanGameName(number) + (upright ? ", phone upright" : ", tablet on its side"));
+        if (upright)
+            launch(platform::DeviceProfile::phone(), false);
+        else
+            launch();
+        startFresh(number);
+        ASSERT_TRUE(moveInTimedGame());
+        auto game = cardGame();
+        ASSERT_TRUE(game);
+        const double whole = game->timerTop();
+        clock.advance(whole - 1);
+        for (int i = 0; i < 60 && game->secondsLeft() > 0.4; ++i)
+            clock.advance(1.0 / 30);
+        ASSERT_FALSE(timedGameOver());
+        ASSERT_EQ(CardGame::timeBonus(), 0) << "the clock shows 00";
+        if (!upright) {
+            ASSERT_TRUE(board().menuBar().canIRestart);
+            EXPECT_FALSE(shows(board().menuBar().canIRestart)) << "the bar offers a restart";
+        }
+        const int losses = stat(StatTracking::kGamesLost);
+        MenuSceneRecorder::shared().clear();
+        board().startGameNumber(number);
+        ASSERT_TRUE(board().questionUp());
+        EXPECT_EQ(MenuSceneRecorder::shared().count("menuSceneShowNewGameDialog:banner_15.png,100050,100047"),
+                  1);
+        EXPECT_EQ(MenuSceneRecorder::shared().count("NewOrRedealDialog"), 0)
+            << "the question offers a restart";
+        EXPECT_EQ(
+            board().questionText({kAbandonGameTag, kCancelNewGameTag}).message,
+            "Start a new deal of " + getHumanGameName(number) + "? The game under way will count as a loss.");
+        board().messageBoxResponse(kRestartDealTag);
+        EXPECT_EQ(game->currentTurnNo(), 1u) << "the deal was not restarted";
+        EXPECT_NEAR(game->secondsLeft(), whole, 0.1) << "the restart kept the clock as it stood";
+        EXPECT_TRUE(game->paused()) << "the restarted clock runs before the first move";
+        clock.advance(5);
+        EXPECT_FALSE(timedGameOver()) << "the restarted deal was thrown off";
+        EXPECT_FALSE(board().gameLost());
+        EXPECT_EQ(stat(StatTracking::kGamesLost), losses);
+        EXPECT_NEAR(game->secondsLeft(), whole, 0.1);
+        ASSERT_TRUE(moveInTimedGame());
+        clock.advance(2);
+        MenuSceneRecorder::shared().clear();
+        press(20);
+        EXPECT_FALSE(board().questionUp()) << "the restart button's question was asked";
+        EXPECT_EQ(MenuSceneRecorder::shared().count("menuSceneShow"), 0);
+        TearDown();
+    }
 }
 
 // A dead deal (its stock turned over and found dead, no move left) whose start was counted: on a
