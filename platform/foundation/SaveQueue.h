@@ -6,8 +6,9 @@
 //   record's cloud copy and the scaled picture copies. Nothing on the main thread writes or
 //   fsyncs a file of the user's in play or after the first frame.
 // - In what order: as asked. A write of a file still waiting for its turn is replaced by a later
-//   one of the same file, which takes its place in the order (the later bytes are what a launch
-//   should find), so the game's file is written before the settings that name its number.
+//   one of the same file, which goes where it was asked, after everything asked before it (the
+//   later bytes are what a launch should find): asked S1, G2, S2 (settings, game, settings), the
+//   thread writes G2 then S2, so settings never land before the game file asked ahead of them.
 // - Who waits, and when: nobody in play. A save after play, a hold'em hand's end, the daily bonus
 //   and picture copies ask and return. The one wait is Preferences::synchronize(), which queues the
 //   settings when they changed and waits until everything asked before it is on disk or has
