@@ -108,9 +108,10 @@ class DiskFailureCaseTest : public DiskFailuresTest,
 
 INSTANTIATE_TEST_SUITE_P(
     Disks, DiskFailureCaseTest,
-    ::testing::Values(std::pair<int, const char*>{ENOSPC, "The game could not be saved: the disk is full."},
-                      std::pair<int, const char*>{
-                          EROFS, "The game could not be saved: the folder cannot be written to."}),
+    ::testing::Values(std::pair<int, const char*>{ENOSPC, "The game and your settings and statistics could "
+                                                          "not be saved: the disk is full."},
+                      std::pair<int, const char*>{EROFS, "The game and your settings and statistics could "
+                                                         "not be saved: the folder cannot be written to."}),
     [](const auto& info) { return std::string(info.param.first == ENOSPC ? "Full" : "ReadOnly"); });
 
 TEST_P(DiskFailureCaseTest, ASaveThatCannotBeWrittenIsSaidOnceAndTheLastGoodFilesStay) {
@@ -171,6 +172,46 @@ TEST_P(DiskFailureCaseTest, ASaveThatCannotBeWrittenIsSaidOnceAndTheLastGoodFile
     playAndLetItSave(2);
     EXPECT_EQ(answerAlert(), said) << "a new failure after a save that landed was not said";
     failDisk(0);
+}
+
+// "Not saved" names every file failing and why, and is said again for each file that starts
+// failing: the settings failing first (at a launch on a full disk) and the game after them names
+// both; a file still failing is not said again at its next save, even after another file's save
+// landed; a file's own save that lands re-arms it.
+TEST_F(DiskFailuresTest, NotSavedNamesEachFileThatStartsFailingAndReArmsOnItsOwnSave) {
+    launch();
+    EXPECT_EQ(answerAlert(), "");
+    const auto game = savedgame::file(), settings = platform::Paths::shared().preferencesFile();
+    using platform::SaveOutcome;
+    const struct {
+        const char* step;
+        std::filesystem::path file;
+        SaveOutcome outcome;
+        int number;
+        const char* said;
+    } steps[] = {
+        {"the settings fail", settings, SaveOutcome::Failed, ENOSPC,
+         "Your settings and statistics could not be saved: the disk is full."},
+        {"the settings fail again", settings, SaveOutcome::Failed, ENOSPC, ""},
+        {"the game fails after them", game, SaveOutcome::Failed, ENOSPC,
+         "The game and your settings and statistics could not be saved: the disk is full."},
+        {"the game's save lands", game, SaveOutcome::Written, 0, ""},
+        {"the settings, still failing", settings, SaveOutcome::Failed, ENOSPC, ""},
+        {"a replaced write", game, SaveOutcome::Replaced, 0, ""},
+        {"the game fails for another reason", game, SaveOutcome::Failed, EROFS,
+         "The game could not be saved: the folder cannot be written to. Your settings and statistics "
+         "could not be saved: the disk is full."},
+        {"the settings' save lands", settings, SaveOutcome::Written, 0, ""},
+        {"the game's save lands again", game, SaveOutcome::Written, 0, ""},
+        {"the settings fail anew", settings, SaveOutcome::Failed, EROFS,
+         "Your settings and statistics could not be saved: the folder cannot be written to."},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        board().noteSaveReport(s.file, platform::SaveReport{s.outcome, "injected", s.number});
+        clock.advance(0.1);
+        EXPECT_EQ(answerAlert(), s.said);
+    }
 }
 
 }  // namespace
