@@ -512,10 +512,10 @@ class BoardController : public TableServices,
     // that cannot be written) is said once, in one sentence naming every file failing then and
     // why, as soon as no board alert is up; play goes on and the files on disk stay as they were.
     // Each file is said again when it starts failing: a file that failed is said again only after
-    // a save of its own lands, and another file failing later is said (with the first) at once. Installed as the save thread's observer at start-up;
-    // the save thread only keeps its reports, and the main thread takes them each second of the
-    // game clock and after a save it waited for (the save thread wakes nothing: a wake can reach
-    // the window system, which must never be called from there).
+    // a save of its own lands, and another file failing later is said (with the first) at once. Installed as
+    // the save thread's observer at start-up; the save thread only keeps its reports, and the main thread
+    // takes them each second of the game clock and after a save it waited for (the save thread wakes nothing:
+    // a wake can reach the window system, which must never be called from there).
     void noteSaveReport(const std::filesystem::path& file, const platform::SaveReport& report);
     void takeSaveReports();
     // The sentence waiting to be shown, or shown last (tests).

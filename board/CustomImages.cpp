@@ -33,7 +33,8 @@ platform::DecodeTarget CustomImageTarget(bool cardBack) {
     return {size.width, size.height, std::max<int64_t>(4LL * size.width * size.height, kLeastPixels)};
 }
 
-std::optional<std::string> EncodeCustomImage(const platform::Image& picked, bool cardBack, std::string* error) {
+std::optional<std::string> EncodeCustomImage(const platform::Image& picked, bool cardBack,
+                                             std::string* error) {
     auto fail = [&](std::string why) -> std::optional<std::string> {
         if (error)
             *error = std::move(why);

@@ -27,7 +27,8 @@ platform::DecodeTarget CustomImageTarget(bool cardBack);
 
 // The file's bytes for the picture (the card back's PNG when cardBack, else the wallpaper's
 // JPEG), fitted as stored; nothing, with the reason, for no image or one that cannot be fitted.
-std::optional<std::string> EncodeCustomImage(const platform::Image& picked, bool cardBack, std::string* error);
+std::optional<std::string> EncodeCustomImage(const platform::Image& picked, bool cardBack,
+                                             std::string* error);
 
 // Why a picture's write failed, as the player reads it ("the disk is full").
 std::string CustomImageWriteFault(int errorNumber);

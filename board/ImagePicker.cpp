@@ -1,5 +1,6 @@
 #include "board/ImagePicker.h"
 
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <new>
@@ -161,6 +162,7 @@ void CustomImagePicked(BoardController& board, bool cardBack, int previousWallpa
     // on a later turn and shows the picture once it is stored (the stored file is what is shown).
     struct Written {
         std::mutex mutex;
+        std::condition_variable landed;
         std::optional<platform::SaveReport> report;
     };
     auto written = std::make_shared<Written>();
@@ -168,13 +170,21 @@ void CustomImagePicked(BoardController& board, bool cardBack, int previousWallpa
                                         std::move(*bytes), [written](const platform::SaveReport& report) {
                                             std::lock_guard<std::mutex> lock(written->mutex);
                                             written->report = report;
+                                            written->landed.notify_all();
                                         });
     std::weak_ptr<BoardController> weak = board.weak_from_this();
     platform::RunLoop::main().scheduleTimer(
-        kPictureReportCheckSeconds, true, [weak, written, cardBack, previousWallpaper](platform::Timer& timer) {
+        kPictureReportCheckSeconds, true,
+        [weak, written, cardBack, previousWallpaper](platform::Timer& timer) {
             std::optional<platform::SaveReport> report;
             {
-                std::lock_guard<std::mutex> lock(written->mutex);
+                std::unique_lock<std::mutex> lock(written->mutex);
+                // Under a virtual clock (tests, the headless host) the write takes no virtual time,
+                // as the run loop's background work does, so every run sees the picture at the
+                // same turn; a test holding the save thread sees it still on its way.
+                if (platform::RunLoop::main().hasVirtualClock() &&
+                    !platform::SaveQueue::shared().heldForTests())
+                    written->landed.wait(lock, [&] { return written->report.has_value(); });
                 report = written->report;
             }
             if (!report)
@@ -191,8 +201,8 @@ void CustomImageStored(BoardController& board, bool cardBack, int previousWallpa
         return;  // a later pick of the same picture stands for it
     if (!report.written()) {
         platform::logLine("board", "the picked picture could not be stored: %s", report.error.c_str());
-        board.showFailureAlert("the picture could not be stored: " + CustomImageWriteFault(report.errorNumber) +
-                               ".");
+        board.showFailureAlert(
+            "the picture could not be stored: " + CustomImageWriteFault(report.errorNumber) + ".");
         if (!cardBack && board.wallpaperChoice() != previousWallpaper)
             board.setWallpaperforChoice(previousWallpaper, {});
         return;

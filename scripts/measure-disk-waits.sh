@@ -67,8 +67,10 @@ def names(frames):
         else:
             out.append(obj.rsplit("/", 1)[-1] + sym)
     return out
+# The program's end: the quit, the background, the display going, the headless run's report, and
+# what static destructors close at exit (the store copies its log into its file there).
 END = ("Host::shutdown", "applicationWillTerminate", "endForLostDisplay", "applicationDidEnterBackground",
-       "__run_exit_handlers", "exit")
+       "Host::report", "ObjectStore::~ObjectStore", "__run_exit_handlers")
 OURS = ("BoardController", "Preferences", "ObjectStore", "SaveQueue", "MenuScene", "PokerBank", "StatTracking",
         "CustomImage", "Host::", "VLSAppDelegate", "Launch")
 rows = {"wait": [[], []], "sync": [[], []]}

@@ -73,6 +73,11 @@ void SaveQueue::holdForTests(bool held) {
     wake_.notify_all();
 }
 
+bool SaveQueue::heldForTests() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return held_;
+}
+
 int SaveQueue::waitsWhileHeld() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return waitsWhileHeld_;

@@ -381,6 +381,10 @@ struct ObjectStore::Impl {
         for (auto& [sql, st] : cache)
             sqlite3_finalize(st);
         cache.clear();
+        // The close copies the log into the file and removes it: with its syncs, whatever the
+        // last write went without (noSyncForNewLog), or a crash after it could tear the file.
+        if (db && syncOff)
+            sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
         if (db)
             sqlite3_close(db);
         db = nullptr;
@@ -888,8 +892,8 @@ bool ObjectStore::open(const std::filesystem::path& file, const ServiceSettings&
         sqlite3_busy_timeout(impl_->db, 2000);
         // Each save is its own transaction; a write-ahead log keeps them quick and crash-safe, and
         // none waits for the disk (Impl::noSyncForNewLog). A new file is made and seeded without
-        // a sync (synchronous=OFF until seeded): a crash before its first close leaves at worst a
-        // file that is set aside and seeded again, with nothing of the user's in it. Reading the
+        // a sync (synchronous=OFF until seeded): a crash of the machine before its first close leaves at
+        // worst a file that is set aside and seeded again, losing that launch's commits. Reading the
         // header and the layout finds a file that is no store at all.
         impl_->lastFailure = SQLITE_OK;
         impl_->walFile = file.string() + "-wal";

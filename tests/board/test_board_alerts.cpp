@@ -23,10 +23,10 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
-#include "platform/foundation/SaveQueue.h"
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SaveQueue.h"
 #include "platform/layers/Compositor.h"
 #include "platform/layers/Transaction.h"
 #include "platform/services/Analytics.h"
@@ -388,8 +388,9 @@ TEST_F(ImagePickerTest, WallpaperPickShowsTheStoredPictureAndAFailedWriteKeepsTh
     ASSERT_TRUE(controller()->alert());
     auto texts = textsOf(*controller()->alert());
     ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(texts[1], "The operation did not complete successfully: the picture could not be stored: the disk "
-                        "could not be written (Not a directory).");
+    EXPECT_EQ(texts[1],
+              "The operation did not complete successfully: the picture could not be stored: the disk "
+              "could not be written (Not a directory).");
     std::filesystem::remove(documents());
 }
 
@@ -468,6 +469,7 @@ TEST_F(ImagePickerTest, WindowPromptTakesATypedPath) {
     prompt->deleteBackward();
     prompt->textFieldShouldReturn();  // Return: "Open"
     clock.advance(0.6);
+    letThePickLand();
     EXPECT_FALSE(controller()->alert());
     EXPECT_EQ(controller()->getCardBack(), 1);
     EXPECT_TRUE(std::filesystem::exists(documents() / "customBackground.png"));

@@ -59,8 +59,9 @@ TEST(CustomImages, NoImageKeepsTheStoredOneAndAFailedWriteSaysWhy) {
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(std::filesystem::file_size(dir.path / kCustomWallpaperFile), before);
     error.clear();
-    EXPECT_FALSE(SaveCustomImage(solid(64, 64, 0xFF0000FF), true, dir.path / "missing" / "dir", &error));
-    EXPECT_EQ(error, "the picture could not be stored: the disk could not be written (No such file or directory).");
+    std::ofstream(dir.path / "a file") << "where the folder should be";
+    EXPECT_FALSE(SaveCustomImage(solid(64, 64, 0xFF0000FF), true, dir.path / "a file", &error));
+    EXPECT_EQ(error, "the picture could not be stored: the disk could not be written (Not a directory).");
 }
 
 // A photo picked for the card back or the wallpaper, as the picker reads it (decoded reduced for

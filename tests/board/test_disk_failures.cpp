@@ -117,10 +117,12 @@ class DiskFailureCaseTest : public DiskFailuresTest,
 
 INSTANTIATE_TEST_SUITE_P(
     Disks, DiskFailureCaseTest,
-    ::testing::Values(std::pair<int, const char*>{ENOSPC, "The game and your settings and statistics could "
-                                                          "not be saved: the disk is full."},
-                      std::pair<int, const char*>{EROFS, "The game and your settings and statistics could "
-                                                         "not be saved: the folder cannot be written to."}),
+    ::testing::Values(std::pair<int, const char*>{ENOSPC,
+                                                  "The game and your settings and statistics could "
+                                                  "not be saved: the disk is full."},
+                      std::pair<int, const char*>{EROFS,
+                                                  "The game and your settings and statistics could "
+                                                  "not be saved: the folder cannot be written to."}),
     [](const auto& info) { return std::string(info.param.first == ENOSPC ? "Full" : "ReadOnly"); });
 
 TEST_P(DiskFailureCaseTest, ASaveThatCannotBeWrittenIsSaidOnceAndTheLastGoodFilesStay) {
@@ -283,8 +285,9 @@ TEST_F(DiskFailuresTest, APictureThatCannotBeStoredSaysWhy) {
     failDisk(0);
     auto alert = board().alert();
     ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->message().value_or(""),
-              "The operation did not complete successfully: the picture could not be stored: the disk is full.");
+    EXPECT_EQ(
+        alert->message().value_or(""),
+        "The operation did not complete successfully: the picture could not be stored: the disk is full.");
     EXPECT_EQ(board().getCardBack(), back);
     EXPECT_FALSE(std::filesystem::exists(platform::Paths::shared().documentsDir() / kCustomCardBackFile));
     ImagePicker::setShared(nullptr);

@@ -347,6 +347,7 @@ TEST_F(ObjectStoreTest, CommitsDoNotWaitForTheDiskAndACrashLeavesTheStoreWhole) 
     EXPECT_EQ(ObjectStore::syncsForTests(), reopened) << "the first write of a launch waited for the disk";
     EXPECT_EQ(find(StoreQuery("saved1")).size(), 3u);
     store.close();
+    EXPECT_GT(ObjectStore::syncsForTests(), reopened) << "the close after a new log's write did not sync";
 
     ASSERT_TRUE(store.open(crashed, ServiceSettings::defaults(), dir / "seed.plist")) << store.lastError();
     EXPECT_TRUE(store.setAsideFile().empty()) << "the crashed store was set aside";
