@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # What the main thread waits for on a slow disk: the release host with every fsync and fdatasync
 # made SLOW_DISK_MS (default 400) longer by a preloaded shim (scripts/lib/slow-disk.c), in a window
-# (an Xvfb of its own) and headless, for a first launch (a fresh data folder), a same-day relaunch
-# and a next-day launch (the store's daily challenges moved back a day). For each launch it prints
-# the main thread's waits over 100 ms (untimed condition waits: the save thread waited for) and its
-# own fsyncs, outside the program's end (the quit, the background, the display going) and at it,
-# each with the first of our functions on its stack. Both counts outside the end should be 0.
+# (an Xvfb of its own) and headless, for a first launch (a fresh data folder), a same-day relaunch,
+# a next-day launch (the store's daily challenges moved back a day) and a launch that picks a card
+# back (the bundle's felt, --pick-image). For each launch it prints the main thread's waits over
+# 100 ms (untimed condition waits: the save thread waited for) and its own fsyncs, outside the
+# program's end (the quit, the background, the display going) and at it, each with the first of
+# our functions on its stack. Both counts outside the end should be 0 in the window; headless, a
+# picked picture's write is waited for as the virtual clock waits for all background work.
 #   scripts/measure-disk-waits.sh [SECONDS]   each launch runs SECONDS (default 6)
 #   VELMORA=... BUNDLE=...                    the host and its bundle (default: the optimised build's)
 #   KEEP=1                                    keeps the logs (their folder is printed)
@@ -94,12 +96,13 @@ EOF
 for mode in window headless; do
   data=$work/data-$mode
   rm -rf "$data"
-  for launch in first same-day next-day; do
+  for launch in first same-day next-day picture; do
     [ "$launch" = next-day ] && day_back "$data"
     log=$work/$mode-$launch.log
     rm -f "$log"
     args=(--data "$data" --bundle "$BUNDLE" --seconds "$seconds")
     [ "$mode" = window ] && args+=(--window) || args+=(--headless)
+    [ "$launch" = picture ] && args+=(--pick-image "$BUNDLE/table.png" --pick-for back)
     SLOW_DISK_LOG=$log LD_PRELOAD=$work/slow-disk.so "$VELMORA" "${args[@]}" > "$work/$mode-$launch.out" 2>&1 ||
       echo "  (the host ended with status $?: $work/$mode-$launch.out)"
     echo "== $mode, $launch launch (fsync +${SLOW_DISK_MS:-400} ms)"
