@@ -40,6 +40,8 @@ class MenuSceneTest : public ::testing::Test {
         scene->init();
     }
     void TearDown() override {
+        // The goals' settings, asked of the save thread, land before their folder goes.
+        platform::SaveQueue::shared().waitUntilDone();
         platform::Preferences::resetStandard();
         platform::Paths::shared().setDataDir(previousData);
         std::filesystem::remove_all(folder);
