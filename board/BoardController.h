@@ -163,6 +163,8 @@ class BoardController : public TableServices,
     // Saves statistics, the game in progress (in a file of its own, board/SavedGameFile.h) and the
     // settings, and waits until they are on disk.
     void writeStats();
+    // The same save without waiting (a setting changed in play).
+    void writeStatsSoon();
     bool loadGameFromDefaults();
     // After play (a turn ended or undone), the same save a few seconds later, written on the save
     // thread, so a crash loses at most those seconds of play.
@@ -507,12 +509,13 @@ class BoardController : public TableServices,
 
   public:
     // A save that could not be written (the game's file or the settings: a full disk, a folder
-    // that cannot be written) is said once, in one sentence, as soon as no board alert is up; play
-    // goes on and the files on disk stay as they were. Once every file that failed is written
-    // again, the next failure is said again. Installed as the save thread's observer at start-up;
-    // the save thread only keeps its reports, and the main thread takes them each second of the
-    // game clock and after a save it waited for (the save thread wakes nothing: a wake can reach
-    // the window system, which must never be called from there).
+    // that cannot be written) is said once, in one sentence naming every file failing then and
+    // why, as soon as no board alert is up; play goes on and the files on disk stay as they were.
+    // Each file is said again when it starts failing: a file that failed is said again only after
+    // a save of its own lands, and another file failing later is said (with the first) at once. Installed as
+    // the save thread's observer at start-up; the save thread only keeps its reports, and the main thread
+    // takes them each second of the game clock and after a save it waited for (the save thread wakes nothing:
+    // a wake can reach the window system, which must never be called from there).
     void noteSaveReport(const std::filesystem::path& file, const platform::SaveReport& report);
     void takeSaveReports();
     // The sentence waiting to be shown, or shown last (tests).
@@ -522,8 +525,9 @@ class BoardController : public TableServices,
     void reportSaveFailure();
     void watchSaves();
     struct SaveFailures {
-        // Failing now, the game's file and the settings; whether this failure was told.
-        bool gameFailing = false, settingsFailing = false, told = false;
+        // Failing now, the game's file and the settings, and why (as the player reads it).
+        bool gameFailing = false, settingsFailing = false;
+        std::string gameWhy, settingsWhy;
         std::string sentence;
         bool due = false;  // the sentence waits for the alert slot
     } saveFailures_;

@@ -96,27 +96,34 @@ void BoardController::noteSaveReport(const std::filesystem::path& file, const pl
         return;
     auto& f = saveFailures_;
     bool& failing = game ? f.gameFailing : f.settingsFailing;
+    std::string& why = game ? f.gameWhy : f.settingsWhy;
     const char* what = game ? "the game" : "the settings and statistics";
     if (report.outcome == platform::SaveOutcome::Written) {
+        // This file's next failure is a new one, said again; another file still failing stays
+        // said until its own save lands.
         if (failing)
             platform::logLine("board", "%s saved again", what);
         failing = false;
-        if (!f.gameFailing && !f.settingsFailing)
-            f.told = false;  // the next failure is a new one, said again
         return;
     }
-    if (report.outcome != platform::SaveOutcome::Failed)
-        return;
+    if (report.outcome != platform::SaveOutcome::Failed || failing)
+        return;  // a replaced write says nothing; a file still failing was said when it started
     failing = true;
-    if (f.told)
-        return;  // said once per failure, not at every save
-    f.told = true;
+    why = platform::writeFaultText(platform::writeFaultOf(report.errorNumber));
     platform::logLine("board", "%s could not be saved (the files on disk are kept): %s", what,
                       report.error.c_str());
-    // One sentence: what was not saved (the first file that failed; the game's is written first)
-    // and why.
-    f.sentence = std::string(game ? "The game" : "Your settings and statistics") + " could not be saved: " +
-                 platform::writeFaultText(platform::writeFaultOf(report.errorNumber)) + ".";
+    // One sentence for every file failing now, each with its reason: a game that starts failing
+    // after the settings did is named too, so the player never takes it for saved.
+    if (f.gameFailing && f.settingsFailing && f.gameWhy == f.settingsWhy)
+        f.sentence = "The game and your settings and statistics could not be saved: " + f.gameWhy + ".";
+    else if (f.gameFailing && f.settingsFailing)
+        f.sentence = "The game could not be saved: " + f.gameWhy +
+                     ". Your settings and statistics could not be saved: " + f.settingsWhy + ".";
+    else
+        f.sentence = std::string(game ? "The game" : "Your settings and statistics") +
+                     " could not be saved: " + why + ".";
+    if (f.due)
+        return;  // the sentence waiting for the alert slot now says it all
     f.due = true;
     platform::RunLoop::main().dispatchAsync(whileAlive(this, [this] { reportSaveFailure(); }));
 }

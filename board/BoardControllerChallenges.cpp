@@ -89,7 +89,7 @@ void BoardController::loadChallenges() {
                     for (int goal = 0; goal < 3; ++goal)
                         p.setBool("daily_" + std::to_string(i) + "_" + std::to_string(goal), false);
                 p.setString("dailyC", first);
-                p.synchronize();
+                p.synchronizeSoon();
             }
             loadedChallenges_ = true;
             if (bar_.challengeIcon) {
@@ -187,7 +187,7 @@ platform::PlistValue::Array BoardController::getPersonalChallenges() {
     auto& p = prefs();
     if (!p.contains("challengesSent")) {
         p.set("challengesSent", platform::PlistValue(platform::PlistValue::Array{}));
-        p.synchronize();
+        p.synchronizeSoon();
         challengesSent_.clear();
         return {};
     }
@@ -216,7 +216,7 @@ platform::PlistValue::Array BoardController::getReceivedChallenges() {
     auto& p = prefs();
     if (!p.contains("challengesReceived")) {
         p.set("challengesReceived", platform::PlistValue(platform::PlistValue::Array{}));
-        p.synchronize();
+        p.synchronizeSoon();
         challengesReceived_.clear();
         return {};
     }
@@ -257,7 +257,7 @@ void BoardController::saveDownloadAs(const std::string& key,
     auto& p = prefs();
     p.set(idKey, platform::PlistValue(ids));
     p.set(key, platform::PlistValue(std::move(records)));
-    p.synchronize();
+    p.synchronizeSoon();
     if (idKey == "challengesSent")
         challengesSent_ = std::move(ids);
     else if (idKey == "challengesReceived")
@@ -287,13 +287,13 @@ void BoardController::addPersonalChallenge(const std::string& id, const platform
         return;
     list.emplace_back(id);
     p.set("challengesSent", platform::PlistValue(list));
-    p.synchronize();
+    p.synchronizeSoon();
     challengesSent_ = list;
     menuSceneUpdateChallengeButton();
     auto ledger = storedList(p, "challengesSentToServer");
     addInfoToLedger(object, ledger);
     p.set("challengesSentToServer", platform::PlistValue(std::move(ledger)));
-    p.synchronize();
+    p.synchronizeSoon();
 }
 
 bool BoardController::addReceivedChallenge(const std::string& id) {
@@ -303,7 +303,7 @@ bool BoardController::addReceivedChallenge(const std::string& id) {
         return false;
     list.emplace_back(id);
     p.set("challengesReceived", platform::PlistValue(list));
-    p.synchronize();
+    p.synchronizeSoon();
     getReceivedChallenges();
     menuSceneUpdateChallengeButton();
     return true;

@@ -139,7 +139,7 @@ void BoardController::onConfigReply(std::optional<platform::StoreObject> object,
             loadedWinnable_ = true;
             loadWinnableGames();
         }));
-    p.synchronize();
+    p.synchronizeSoon();
 }
 
 bool BoardController::needChallengeShares() const {

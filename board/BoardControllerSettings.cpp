@@ -361,13 +361,13 @@ int BoardController::getGameScale() {
 void BoardController::setCardRevealsPickup(bool on) {
     cardRevealsPickup_ = on;
     prefs().setBool("cardRevealsPickup", on);
-    prefs().synchronize();
+    prefs().synchronizeSoon();
 }
 
 void BoardController::setGameOrientation(int lock) {
     gameOrientationLock_ = lock != 0 ? (isPortrait_ ? 1 : 2) : 0;
     prefs().setInt("gameOrientationLock", gameOrientationLock_);
-    prefs().synchronize();
+    prefs().synchronizeSoon();
     // A tablet held upside down and locked upright turns the right way up (the lock offers
     // portrait alone), once the options panel that asked is done.
     turnToAllowedOrientationSoon();
@@ -377,27 +377,27 @@ void BoardController::toggleScore() {
     scoreDisabled_ = !scoreDisabled_;
     if (bar_.scoreLabel)
         bar_.scoreLabel->setHidden(scoreDisabled_);
-    writeStats();
+    writeStatsSoon();
 }
 
 void BoardController::toggleHints() {
     hintsDisabled_ = !hintsDisabled_;
     if (bar_.canIplay)
         bar_.canIplay->setHidden(hintsDisabled_);
-    writeStats();
+    writeStatsSoon();
 }
 
 void BoardController::toggleAutoMove() {
     autoplayDisabled_ = !autoplayDisabled_;
     if (bar_.canAutoMove)
         bar_.canAutoMove->setHidden(autoplayDisabled_);
-    writeStats();
+    writeStatsSoon();
 }
 
 void BoardController::toggleMute() {
     soundMuted_ = !soundMuted_;
     VUZAudioController::sharedInstance().setMute(soundMuted_);
-    writeStats();
+    writeStatsSoon();
 }
 
 void BoardController::toggleBadges() {
@@ -409,7 +409,7 @@ void BoardController::toggleBadges() {
                 deck->showCount(badgesOn_);
         ResumeImplicitAnimations();
     }
-    writeStats();
+    writeStatsSoon();
 }
 
 void BoardController::selectDeck(int choice) {
@@ -426,5 +426,16 @@ void BoardController::selectDeck(int choice) {
         };
         visit(table);
     }
-    writeStats();
+    writeStatsSoon();
+}
+
+// A setting changed in play: the same save as writeStats, handed to the save thread without
+// waiting (the program's end waits for it; a failure is said through the save thread's report).
+void BoardController::writeStatsSoon() {
+    if (saveTimer_) {
+        saveTimer_->invalidate();
+        saveTimer_.reset();
+    }
+    saveEverything(true);
+    prefs().synchronizeSoon();
 }

@@ -93,7 +93,7 @@ void BoardController::setWallpaperforChoice(int choice, platform::Rect fromRect)
     }
     wallpaperChoice_ = choice;
     prefs().setInt("wallpaperChoice", choice);
-    prefs().synchronize();
+    prefs().synchronizeSoon();
 }
 
 void BoardController::restoreWallpaperChoice(int choice) {
@@ -104,7 +104,7 @@ void BoardController::restoreWallpaperChoice(int choice) {
     stopMovie();
     wallpaperChoice_ = kCustomWallpaperChoice;
     prefs().setInt("wallpaperChoice", wallpaperChoice_);
-    prefs().synchronize();
+    prefs().synchronizeSoon();
     applyWallpaper();
 }
 

@@ -1,7 +1,9 @@
 #include "board/CustomImages.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "platform/foundation/Files.h"
 #include "platform/layers/Compositor.h"
 #include "platform/layers/Layer.h"
 #include "table/VUZLayer.h"
@@ -31,12 +33,12 @@ platform::DecodeTarget CustomImageTarget(bool cardBack) {
     return {size.width, size.height, std::max<int64_t>(4LL * size.width * size.height, kLeastPixels)};
 }
 
-bool SaveCustomImage(const platform::Image& picked, bool cardBack, const std::filesystem::path& dir,
-                     std::string* error) {
-    auto fail = [&](std::string why) {
+std::optional<std::string> EncodeCustomImage(const platform::Image& picked, bool cardBack,
+                                             std::string* error) {
+    auto fail = [&](std::string why) -> std::optional<std::string> {
         if (error)
             *error = std::move(why);
-        return false;
+        return std::nullopt;
     };
     // Picking nothing keeps whatever back or wallpaper is stored.
     if (!picked)
@@ -46,9 +48,31 @@ bool SaveCustomImage(const platform::Image& picked, bool cardBack, const std::fi
         cardBack ? RenderCustomCardBack(picked) : picked.coverFitted(screen.width, screen.height);
     if (!out)
         return fail("the picture could not be fitted");
-    auto path = dir / (cardBack ? kCustomCardBackFile : kCustomWallpaperFile);
-    bool ok = cardBack ? out.writePNG(path.string()) : out.writeJPEG(path.string(), 0.9);
-    if (!ok)
-        return fail("could not write " + path.string());
+    const auto bytes = cardBack ? out.encodePNG() : out.encodeJPEG(0.9);
+    if (bytes.empty())
+        return fail("the picture could not be encoded");
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string CustomImageWriteFault(int errorNumber) {
+    std::string why = platform::writeFaultText(platform::writeFaultOf(errorNumber));
+    if (platform::writeFaultOf(errorNumber) == platform::WriteFault::Other && errorNumber != 0)
+        why += std::string(" (") + std::strerror(errorNumber) + ")";
+    return why;
+}
+
+bool SaveCustomImage(const platform::Image& picked, bool cardBack, const std::filesystem::path& dir,
+                     std::string* error) {
+    auto bytes = EncodeCustomImage(picked, cardBack, error);
+    if (!bytes)
+        return false;
+    const auto path = dir / (cardBack ? kCustomCardBackFile : kCustomWallpaperFile);
+    std::string detail;
+    int number = 0;
+    if (!platform::writeFileAtomically(path, *bytes, &detail, &number)) {
+        if (error)
+            *error = "the picture could not be stored: " + CustomImageWriteFault(number) + ".";
+        return false;
+    }
     return true;
 }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/SaveQueue.h"
 #include "platform/graphics/Image.h"
 
 class BoardController;
@@ -65,9 +66,13 @@ class PromptImagePicker : public ImagePicker {
 };
 
 // The menu controller's side of a pick: opens the shared picker for the card back (cardBack) or
-// the wallpaper and, when a picture arrives, stores it ("customBackground.png" or
-// "customWallpaper.jpg" in the documents folder) and shows it. Nothing picked keeps the current
-// back or wallpaper; a picture that cannot be read or stored is reported in a board alert and
-// changes nothing. False when no picker could be made.
+// the wallpaper and, when a picture arrives, has the save thread store it ("customBackground.png"
+// or "customWallpaper.jpg" in the documents folder, nothing on the main thread waiting) and shows
+// it once stored. Nothing picked keeps the current back or wallpaper; a picture that cannot be read
+// or stored is reported in a board alert with the reason and changes nothing. False when no picker
+// could be made.
 bool PickCustomImage(BoardController& board, bool cardBack);
 void CustomImagePicked(BoardController& board, bool cardBack, int previousWallpaper, ImagePicker::Pick pick);
+// What follows the save thread's report of the picture's write (on the main thread).
+void CustomImageStored(BoardController& board, bool cardBack, int previousWallpaper,
+                       const platform::SaveReport& report);

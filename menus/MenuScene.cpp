@@ -1059,8 +1059,14 @@ void MenuScene::showChallengeWinMenu() {
             if (!was[goal])
                 engine_.pulse(*mark);
         }
-    if (!friendSlot && !prefs.synchronize())
-        platform::logLine("menus", "the daily challenge goals could not be stored");
+    // Queued, not waited for; a write that fails is said from the save thread's report (and on
+    // screen by the board, which watches the settings' saves).
+    if (!friendSlot)
+        prefs.synchronizeSoon([](const platform::SaveReport& report) {
+            if (report.outcome == platform::SaveOutcome::Failed)
+                platform::logLine("menus", "the daily challenge goals could not be stored: %s",
+                                  report.error.c_str());
+        });
 }
 
 void MenuScene::onChallengeEndButton(MenuNode& sender, int event) {

@@ -306,13 +306,22 @@ bool Preferences::synchronize() {
     return true;
 }
 
-void Preferences::synchronizeSoon() {
-    std::lock_guard<std::mutex> lock(mutex_);
+void Preferences::synchronizeSoon(SaveQueue::Done done) {
+    std::unique_lock<std::mutex> lock(mutex_);
     if (!dirty_ && !*writeFailed_) {
+        lock.unlock();
+        if (done) {
+            done(SaveReport{SaveOutcome::Written, {}, 0});
+        }
         return;
     }
     if (loadResult_ == LoadResult::Unreadable) {
         (void)textToWrite();  // says why nothing is written
+        SaveReport refused{SaveOutcome::Failed, lastError_, 0};
+        lock.unlock();
+        if (done) {
+            done(refused);
+        }
         return;
     }
     dirty_ = false;
@@ -331,11 +340,14 @@ void Preferences::synchronizeSoon() {
             }
             return text;
         },
-        [failed](const SaveReport& report) {
+        [failed, done = std::move(done)](const SaveReport& report) {
             if (report.outcome == SaveOutcome::Failed) {
                 // The next save writes the file again, changed or not; the file on disk stays.
                 *failed = true;
                 logLine("Preferences", "not saved: %s", report.error.c_str());
+            }
+            if (done) {
+                done(report);
             }
         });
 }

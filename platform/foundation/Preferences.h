@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/SaveQueue.h"
 
 namespace platform {
 
@@ -78,8 +79,12 @@ class Preferences {
     // False (with a log line and lastError()) when the settings' write failed or the file would be
     // larger than a launch reads (the file on disk is kept); the next synchronize writes again.
     bool synchronize();
-    // The same without waiting: the text is made now and written on the save thread (SaveQueue).
-    void synchronizeSoon();
+    // The same without waiting: the values are taken now, and their text made and written on the
+    // save thread (SaveQueue). `done` runs once with what became of this write: on the save thread
+    // (written, failed with the reason, or replaced by a later write that reports for both), or at
+    // once on the caller's thread when nothing is queued (written: nothing changed; failed: the
+    // settings may not be written over, lastError()). The program's end calls synchronize().
+    void synchronizeSoon(SaveQueue::Done done = {});
     std::string lastError() const;
 
   private:

@@ -33,18 +33,19 @@ void SaveQueue::post(Job job) {
         std::thread([this] { run(); }).detach();
         started_ = true;
     }
-    for (auto& waiting : jobs_) {
-        if (waiting.path == job.path) {
-            // Its place in the order is kept: files written together stay written in that order.
-            // What it would have written is written by the later one, whose turn reports it as
-            // replaced (on the save thread: a report made here would run under the lock, on the
-            // caller's thread).
-            job.replaced = std::move(waiting.replaced);
-            if (waiting.done) {
-                job.replaced.push_back(std::move(waiting.done));
+    for (auto it = jobs_.begin(); it != jobs_.end(); ++it) {
+        if (it->path == job.path) {
+            // The later write goes where it was asked, after everything asked before it: left in
+            // the earlier one's place, it would land ahead of writes asked between the two (the
+            // settings naming a game before that game's file). What the earlier one would have
+            // written is written by the later one, whose turn reports it as replaced (on the save
+            // thread: a report made here would run under the lock, on the caller's thread).
+            job.replaced = std::move(it->replaced);
+            if (it->done) {
+                job.replaced.push_back(std::move(it->done));
             }
-            waiting = std::move(job);
-            return;
+            jobs_.erase(it);
+            break;
         }
     }
     jobs_.push_back(std::move(job));
@@ -70,6 +71,11 @@ void SaveQueue::holdForTests(bool held) {
     held_ = held;
     waitsWhileHeld_ = 0;
     wake_.notify_all();
+}
+
+bool SaveQueue::heldForTests() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return held_;
 }
 
 int SaveQueue::waitsWhileHeld() const {

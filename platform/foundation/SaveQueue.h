@@ -3,16 +3,20 @@
 // The save model, in one place:
 // - Which writes: every write of the user's files goes through this thread: the game in progress
 //   (currentGame.archive), the settings (Preferences::synchronize and synchronizeSoon), the poker
-//   record's cloud copy and the scaled picture copies. Nothing on the main thread writes or
-//   fsyncs a file of the user's in play or after the first frame.
+//   record's cloud copy, the scaled picture copies and a picked card back or wallpaper. Nothing on
+//   the main thread writes or fsyncs a file of the user's in play or after the first frame (the
+//   store's commits do not sync either: ObjectStore.h).
 // - In what order: as asked. A write of a file still waiting for its turn is replaced by a later
-//   one of the same file, which takes its place in the order (the later bytes are what a launch
-//   should find), so the game's file is written before the settings that name its number.
-// - Who waits, and when: nobody in play. A save after play, a hold'em hand's end, the daily bonus
-//   and picture copies ask and return. The one wait is Preferences::synchronize(), which queues the
-//   settings when they changed and waits until everything asked before it is on disk or has
-//   failed: the program calls it where it may end next (a quit, the background, the display
-//   going, a setting changed from a menu). Preferences::load() waits the same way before it reads.
+//   one of the same file, which goes where it was asked, after everything asked before it (the
+//   later bytes are what a launch should find): asked S1, G2, S2 (settings, game, settings), the
+//   thread writes G2 then S2, so settings never land before the game file asked ahead of them.
+// - Who waits, and when: nobody but the program's end. A save after play, a hold'em hand's end,
+//   the daily bonus, picture copies and picks, the backend's replies, the challenge lists, the
+//   goals and the toggles ask and return (Preferences::synchronizeSoon). The one wait is
+//   Preferences::synchronize(), which queues the settings when they changed and waits until
+//   everything asked before it is on disk or has failed: the program calls it where it may end
+//   next (a quit, the background, the display going). Preferences::load() waits the same way
+//   before it reads.
 // - What is reported: each write's Done once, on the save thread and outside the queue's lock
 //   (it may ask for another write): written, failed (with the reason), or replaced by a later
 //   write before its turn (that write's report says whether its bytes landed). The observer sees
@@ -68,6 +72,7 @@ class SaveQueue {
     // Tests: while held, the thread takes no job, and a wait returns at once and is counted, so a
     // row can show what waits for the disk (and what asked without waiting stays queued).
     void holdForTests(bool held);
+    bool heldForTests() const;
     int waitsWhileHeld() const;
     size_t queuedForTests() const;
 

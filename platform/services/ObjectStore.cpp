@@ -206,6 +206,7 @@ std::string diskFailureText(int code) {
 // does when it may not write, and makes no new file.
 
 std::atomic<StoreDiskFault> gDiskFault{StoreDiskFault::None};
+std::atomic<int> gSyncs{0};  // the syncs asked of files opened on the seam
 constexpr const char* kFaultVfsName = "velmora-faults";
 
 int injected(int onWrite) {
@@ -250,6 +251,7 @@ sqlite3_io_methods makeFaultMethods() {
         return rc != SQLITE_OK ? rc : realOf(f)->pMethods->xTruncate(realOf(f), size);
     };
     m.xSync = [](sqlite3_file* f, int flags) {
+        ++gSyncs;
         const int rc = injected(1);
         return rc != SQLITE_OK ? rc : realOf(f)->pMethods->xSync(realOf(f), flags);
     };
@@ -379,11 +381,38 @@ struct ObjectStore::Impl {
         for (auto& [sql, st] : cache)
             sqlite3_finalize(st);
         cache.clear();
+        // The close copies the log into the file and removes it: with its syncs, whatever the
+        // last write went without (noSyncForNewLog), or a crash after it could tear the file.
+        if (db && syncOff)
+            sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
         if (db)
             sqlite3_close(db);
         db = nullptr;
+        syncOff = false;
     }
     std::string errorText() const { return db ? sqlite3_errmsg(db) : "no store"; }
+
+    // The store's commits never wait for the disk (the main thread makes them). In WAL mode with
+    // synchronous=NORMAL a commit appends to the write-ahead log without a sync, and no checkpoint
+    // runs in a commit (wal_autocheckpoint=0): the log is copied into the file, with its syncs,
+    // when the connection closes at the program's end. The one sync left is the log's header when
+    // a write starts a new log; where none is on disk (the last close copied it and removed it, or
+    // the store is new) no older frames can mix with the new ones, so that write goes without it
+    // (synchronous=OFF): a crash loses at most the commits since the last close, and the file
+    // stays whole, as under NORMAL. A log with frames in it is appended to under NORMAL.
+    std::filesystem::path walFile;
+    bool syncOff = false;
+    void noSyncForNewLog() {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(walFile, ec);
+        const bool newLog = ec || size == 0;
+        if (newLog != syncOff && exec(newLog ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL"))
+            syncOff = newLog;
+    }
+    bool beginWrite() {
+        noSyncForNewLog();
+        return exec("BEGIN");
+    }
     // The extended result code of the last exec() or pagesReadable() that failed.
     int lastFailure = SQLITE_OK;
 
@@ -861,10 +890,19 @@ bool ObjectStore::open(const std::filesystem::path& file, const ServiceSettings&
             return false;
         }
         sqlite3_busy_timeout(impl_->db, 2000);
-        // Each save is its own transaction; a write-ahead log keeps them quick and crash-safe.
-        // Reading the header and the layout finds a file that is no store at all.
+        // Each save is its own transaction; a write-ahead log keeps them quick and crash-safe, and
+        // none waits for the disk (Impl::noSyncForNewLog). A new file is made and seeded without
+        // a sync (synchronous=OFF until seeded): a crash of the machine before its first close leaves at
+        // worst a file that is set aside and seeded again, losing that launch's commits. Reading the
+        // header and the layout finds a file that is no store at all.
         impl_->lastFailure = SQLITE_OK;
-        bool readable = impl_->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+        impl_->walFile = file.string() + "-wal";
+        std::error_code sizeError;
+        const bool empty = !existed || std::filesystem::file_size(file, sizeError) == 0 || sizeError;
+        impl_->syncOff = empty;
+        bool readable = impl_->exec(empty ? "PRAGMA synchronous=OFF; PRAGMA journal_mode=WAL;"
+                                          : "PRAGMA synchronous=NORMAL; PRAGMA journal_mode=WAL;") &&
+                        impl_->exec("PRAGMA wal_autocheckpoint=0;");
         const char* why = "corrupt";
         bool older = false;  // made before the store kept its layout: written to below
         if (readable) {
@@ -885,6 +923,8 @@ bool ObjectStore::open(const std::filesystem::path& file, const ServiceSettings&
             else
                 pagesPending = true;
         }
+        if (readable)
+            impl_->noSyncForNewLog();
         if (readable && impl_->exec(kSchema))
             break;
         pagesPending = false;
@@ -941,7 +981,7 @@ bool ObjectStore::open(const std::filesystem::path& file, const ServiceSettings&
         logLine(kLog, "no seed for the object store (%s)", error.c_str());
         seed = PlistValue(PlistValue::Dictionary{});
     }
-    if (!impl_->exec("BEGIN")) {
+    if (!impl_->beginWrite()) {
         lastError_ = "cannot initialise the object store";
         return false;
     }
@@ -956,6 +996,8 @@ bool ObjectStore::open(const std::filesystem::path& file, const ServiceSettings&
         impl_->closeDb();
         return false;
     }
+    // Seeded: the writes from here on are appended to the log it made (Impl::noSyncForNewLog).
+    impl_->noSyncForNewLog();
     return true;
 }
 
@@ -1112,7 +1154,7 @@ std::vector<StoreObject> ObjectStore::dailyChallenges(bool* ok) {
         return z ^ (z >> 31);
     };
     const double now = RunLoop::main().wallTime();
-    if (!impl_->exec("BEGIN")) {
+    if (!impl_->beginWrite()) {
         *ok = false;
         return {};
     }
@@ -1155,6 +1197,10 @@ std::vector<StoreObject> ObjectStore::dailyChallenges(bool* ok) {
 void ObjectStore::setDiskFaultForTests(StoreDiskFault fault) {
     registerFaultVfs();
     gDiskFault = fault;
+}
+
+int ObjectStore::syncsForTests() {
+    return gSyncs.load();
 }
 
 bool ObjectStore::markLayoutForTests(const std::filesystem::path& file, int version) {
@@ -1297,6 +1343,8 @@ std::optional<StoreObject> ObjectStore::save(const StoreObject& object, std::opt
                                                                      : localDay(RunLoop::main().wallTime());
         }
         auto score = saved.intForKey("scoreData");
+        if (score)
+            impl_->noSyncForNewLog();
         if (score && !impl_->raiseBest(saved.className_, day, *score)) {
             *error = StoreError{kStoreErrorInternal, "the score could not be saved"};
             return std::nullopt;
@@ -1304,7 +1352,7 @@ std::optional<StoreObject> ObjectStore::save(const StoreObject& object, std::opt
         saved.objectId_ = day.empty() ? "world" : "today-" + day;
         return saved;
     }
-    if (!impl_->exec("BEGIN")) {
+    if (!impl_->beginWrite()) {
         *error = StoreError{kStoreErrorInternal, "the object store is busy"};
         return std::nullopt;
     }

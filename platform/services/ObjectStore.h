@@ -3,7 +3,8 @@
 // text, data), kept in insertion order; queries by class with skip, limit, selected keys and
 // "contained in"; first-object reads; saves under write rules (the client may only write what
 // the application writes: shared games "saved%d", best scores "scoreData", friend challenges).
-// Replies reach their callbacks on the main run loop, never inside the call. Main thread only.
+// Replies reach their callbacks on the main run loop, never inside the call. Main thread only; no
+// commit waits for the disk (the log is copied into the file, with its syncs, at the close).
 // Only this module talks to SQLite; nothing logs the client key.
 #pragma once
 
@@ -172,6 +173,9 @@ class ObjectStore {
     // Tests: the disk under every store opened from now on fails so (None: works again). A store
     // opened before the first call is not affected.
     static void setDiskFaultForTests(StoreDiskFault fault);
+    // Tests: how many syncs SQLite has asked of the files of stores opened on that seam (a commit
+    // asks none: only a close, at the program's end, copies the log into the file with its syncs).
+    static int syncsForTests();
     // Where the last open() kept an unusable store file (".corrupt" or ".newer"); empty when it
     // kept none.
     const std::filesystem::path& setAsideFile() const { return setAside_; }

@@ -26,6 +26,7 @@
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SaveQueue.h"
 #include "platform/layers/Compositor.h"
 #include "platform/layers/Transaction.h"
 #include "platform/services/Analytics.h"
@@ -314,6 +315,13 @@ class ImagePickerTest : public BoardAlertsTest {
         return path;
     }
     std::filesystem::path documents() const { return platform::Paths::shared().documentsDir(); }
+    // The pick arrives, its picture is written on the save thread, and the main thread takes the
+    // report on a later turn.
+    void letThePickLand() {
+        clock.advance(0.01);
+        platform::SaveQueue::shared().waitUntilDone();
+        clock.advance(0.1);
+    }
 };
 
 TEST_F(ImagePickerTest, PickedPictureBecomesTheCardBackAndNothingPickedKeepsIt) {
@@ -323,7 +331,7 @@ TEST_F(ImagePickerTest, PickedPictureBecomesTheCardBackAndNothingPickedKeepsIt) 
     menus().pickImageAndEdit(true, {});
     EXPECT_TRUE(menus().editingPick());
     EXPECT_NE(controller()->getCardBack(), 1);  // the pick arrives later, as from the platform
-    clock.advance(0.01);
+    letThePickLand();
     auto stored = platform::Image::load((documents() / "customBackground.png").string());
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->pixelWidth(), 200);
@@ -337,12 +345,12 @@ TEST_F(ImagePickerTest, PickedPictureBecomesTheCardBackAndNothingPickedKeepsIt) 
     // Nothing picked, or a file that is not a picture: the back stays; the bad file is reported.
     auto size = std::filesystem::file_size(documents() / "customBackground.png");
     menus().pickImageAndEdit(true, {});
-    clock.advance(0.01);
+    letThePickLand();
     EXPECT_FALSE(controller()->alert());
     std::ofstream(dir / "notes.png") << "not a picture";
     picker->queuePath((dir / "notes.png").string());
     menus().pickImageAndEdit(true, {});
-    clock.advance(0.01);
+    letThePickLand();
     EXPECT_EQ(controller()->getCardBack(), 1);
     EXPECT_EQ(std::filesystem::file_size(documents() / "customBackground.png"), size);
     ASSERT_TRUE(controller()->alert());
@@ -355,7 +363,7 @@ TEST_F(ImagePickerTest, WallpaperPickShowsTheStoredPictureAndAFailedWriteKeepsTh
     controller()->setWallpaperforChoice(5, {});
     picker->queuePath(picture("red.png", 0xFFFF0000));
     controller()->setWallpaperforChoice(10, {});
-    clock.advance(0.01);
+    letThePickLand();
     EXPECT_EQ(controller()->getWallpaperChoice(), 10);
     EXPECT_TRUE(std::filesystem::exists(documents() / "customWallpaper.jpg"));
     // The stored picture, fitted to the screen, as the next launch shows it.
@@ -367,7 +375,7 @@ TEST_F(ImagePickerTest, WallpaperPickShowsTheStoredPictureAndAFailedWriteKeepsTh
     // Cancelled from another wallpaper: back to that one.
     controller()->setWallpaperforChoice(6, {});
     controller()->setWallpaperforChoice(10, {});
-    clock.advance(0.01);
+    letThePickLand();
     EXPECT_EQ(controller()->getWallpaperChoice(), 6);
 
     // The documents folder cannot be written: reported, and the wallpaper stays.
@@ -375,12 +383,14 @@ TEST_F(ImagePickerTest, WallpaperPickShowsTheStoredPictureAndAFailedWriteKeepsTh
     std::ofstream(documents()) << "a file where the folder should be";
     picker->queuePath(picture("green.png", 0xFF00FF00));
     controller()->setWallpaperforChoice(10, {});
-    clock.advance(0.01);
+    letThePickLand();
     EXPECT_EQ(controller()->getWallpaperChoice(), 6);
     ASSERT_TRUE(controller()->alert());
     auto texts = textsOf(*controller()->alert());
     ASSERT_EQ(texts.size(), 2u);
-    EXPECT_NE(texts[1].find("could not write"), std::string::npos);
+    EXPECT_EQ(texts[1],
+              "The operation did not complete successfully: the picture could not be stored: the disk "
+              "could not be written (Not a directory).");
     std::filesystem::remove(documents());
 }
 
@@ -396,7 +406,7 @@ TEST_F(ImagePickerTest, RefusedPicturesAreReportedAndChangeNothing) {
     ImagePicker::setShared(picker);
     picker->queuePath(picture("blue.png", 0xFF0000FF));
     menus().pickImageAndEdit(true, {});
-    clock.advance(0.01);
+    letThePickLand();
     ASSERT_EQ(controller()->getCardBack(), 1);
     const auto stored = documents() / "customBackground.png";
     const auto size = std::filesystem::file_size(stored);
@@ -434,7 +444,7 @@ TEST_F(ImagePickerTest, RefusedPicturesAreReportedAndChangeNothing) {
         ImagePicker::setShared(c.picker);
         c.picker->queuePath(c.path);
         menus().pickImageAndEdit(true, {});
-        clock.advance(0.01);
+        letThePickLand();
         ASSERT_TRUE(controller()->alert());
         const auto texts = textsOf(*controller()->alert());
         ASSERT_EQ(texts.size(), 2u);
@@ -459,6 +469,7 @@ TEST_F(ImagePickerTest, WindowPromptTakesATypedPath) {
     prompt->deleteBackward();
     prompt->textFieldShouldReturn();  // Return: "Open"
     clock.advance(0.6);
+    letThePickLand();
     EXPECT_FALSE(controller()->alert());
     EXPECT_EQ(controller()->getCardBack(), 1);
     EXPECT_TRUE(std::filesystem::exists(documents() / "customBackground.png"));

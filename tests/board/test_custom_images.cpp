@@ -50,7 +50,7 @@ TEST(CustomImages, CardBackIsFittedWithARoundedWhiteBorder) {
     EXPECT_GT(platform::Image::load((dir.path / kCustomCardBackFile).string())->pixelAt(100, 145).green, 0.9);
 }
 
-TEST(CustomImages, NoImageKeepsTheStoredOneAndAFailedWriteIsReported) {
+TEST(CustomImages, NoImageKeepsTheStoredOneAndAFailedWriteSaysWhy) {
     TempDir dir;
     std::string error;
     ASSERT_TRUE(SaveCustomImage(solid(64, 64, 0xFF0000FF), false, dir.path, &error));
@@ -59,8 +59,9 @@ TEST(CustomImages, NoImageKeepsTheStoredOneAndAFailedWriteIsReported) {
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(std::filesystem::file_size(dir.path / kCustomWallpaperFile), before);
     error.clear();
-    EXPECT_FALSE(SaveCustomImage(solid(64, 64, 0xFF0000FF), true, dir.path / "missing" / "dir", &error));
-    EXPECT_NE(error.find("could not write"), std::string::npos);
+    std::ofstream(dir.path / "a file") << "where the folder should be";
+    EXPECT_FALSE(SaveCustomImage(solid(64, 64, 0xFF0000FF), true, dir.path / "a file", &error));
+    EXPECT_EQ(error, "the picture could not be stored: the disk could not be written (Not a directory).");
 }
 
 // A photo picked for the card back or the wallpaper, as the picker reads it (decoded reduced for

@@ -8,15 +8,24 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "board/BoardController.h"
+#include "board/CustomImages.h"
+#include "board/ImagePicker.h"
 #include "board/SavedGameFile.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Preferences.h"
 #include "platform/foundation/SaveQueue.h"
 #include "table/Deck.h"
 #include "tests/board/BoardTestFixture.h"
 
 namespace {
+
+void writeBluePicture(const std::filesystem::path& path) {
+    std::vector<uint32_t> pixels(64 * 64, 0xFF0000FF);
+    ASSERT_TRUE(platform::Image::fromARGB32(64, 64, pixels.data())->writePNG(path.string()));
+}
 
 class DiskFailuresTest : public BoardTestFixture {
   protected:
@@ -108,9 +117,12 @@ class DiskFailureCaseTest : public DiskFailuresTest,
 
 INSTANTIATE_TEST_SUITE_P(
     Disks, DiskFailureCaseTest,
-    ::testing::Values(std::pair<int, const char*>{ENOSPC, "The game could not be saved: the disk is full."},
-                      std::pair<int, const char*>{
-                          EROFS, "The game could not be saved: the folder cannot be written to."}),
+    ::testing::Values(std::pair<int, const char*>{ENOSPC,
+                                                  "The game and your settings and statistics could "
+                                                  "not be saved: the disk is full."},
+                      std::pair<int, const char*>{EROFS,
+                                                  "The game and your settings and statistics could "
+                                                  "not be saved: the folder cannot be written to."}),
     [](const auto& info) { return std::string(info.param.first == ENOSPC ? "Full" : "ReadOnly"); });
 
 TEST_P(DiskFailureCaseTest, ASaveThatCannotBeWrittenIsSaidOnceAndTheLastGoodFilesStay) {
@@ -171,6 +183,114 @@ TEST_P(DiskFailureCaseTest, ASaveThatCannotBeWrittenIsSaidOnceAndTheLastGoodFile
     playAndLetItSave(2);
     EXPECT_EQ(answerAlert(), said) << "a new failure after a save that landed was not said";
     failDisk(0);
+}
+
+// "Not saved" names every file failing and why, and is said again for each file that starts
+// failing: the settings failing first (at a launch on a full disk) and the game after them names
+// both; a file still failing is not said again at its next save, even after another file's save
+// landed; a file's own save that lands re-arms it.
+TEST_F(DiskFailuresTest, NotSavedNamesEachFileThatStartsFailingAndReArmsOnItsOwnSave) {
+    launch();
+    EXPECT_EQ(answerAlert(), "");
+    const auto game = savedgame::file(), settings = platform::Paths::shared().preferencesFile();
+    using platform::SaveOutcome;
+    const struct {
+        const char* step;
+        std::filesystem::path file;
+        SaveOutcome outcome;
+        int number;
+        const char* said;
+    } steps[] = {
+        {"the settings fail", settings, SaveOutcome::Failed, ENOSPC,
+         "Your settings and statistics could not be saved: the disk is full."},
+        {"the settings fail again", settings, SaveOutcome::Failed, ENOSPC, ""},
+        {"the game fails after them", game, SaveOutcome::Failed, ENOSPC,
+         "The game and your settings and statistics could not be saved: the disk is full."},
+        {"the game's save lands", game, SaveOutcome::Written, 0, ""},
+        {"the settings, still failing", settings, SaveOutcome::Failed, ENOSPC, ""},
+        {"a replaced write", game, SaveOutcome::Replaced, 0, ""},
+        {"the game fails for another reason", game, SaveOutcome::Failed, EROFS,
+         "The game could not be saved: the folder cannot be written to. Your settings and statistics "
+         "could not be saved: the disk is full."},
+        {"the settings' save lands", settings, SaveOutcome::Written, 0, ""},
+        {"the game's save lands again", game, SaveOutcome::Written, 0, ""},
+        {"the settings fail anew", settings, SaveOutcome::Failed, EROFS,
+         "Your settings and statistics could not be saved: the folder cannot be written to."},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        board().noteSaveReport(s.file, platform::SaveReport{s.outcome, "injected", s.number});
+        clock.advance(0.1);
+        EXPECT_EQ(answerAlert(), s.said);
+    }
+}
+
+// Nothing on the main thread waits for the disk in play: with the save thread held, a launch (the
+// challenge lists' getters, the configuration's and the challenges' replies), the toggles, the
+// wallpaper choice and a picked card back only ask; what they asked lands once it runs, the
+// picture shown once stored. (A wait while held returns at once and is counted.)
+TEST_F(DiskFailuresTest, RepliesGettersTogglesAndAPickedPictureDoNotWaitForTheDisk) {
+    const auto settings = platform::Paths::shared().preferencesFile();
+    platform::Preferences::standard();  // loaded before the hold: a load waits, by design
+    auto& queue = platform::SaveQueue::shared();
+    queue.holdForTests(true);
+    launch();
+    clock.advance(2);
+    board().toggleHints();
+    board().toggleMute();
+    board().setCardRevealsPickup(true);
+    board().setGameOrientation(1);
+    board().setWallpaperforChoice(2, {});
+    const auto picture = dir / "picked.png";
+    writeBluePicture(picture);
+    auto picker = std::make_shared<PathImagePicker>();
+    picker->queuePath(picture.string());
+    ImagePicker::setShared(picker);
+    ASSERT_TRUE(PickCustomImage(board(), true));
+    clock.advance(1);
+    EXPECT_EQ(queue.waitsWhileHeld(), 0) << "the main thread waited for the disk";
+    EXPECT_GT(queue.queuedForTests(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(settings)) << "settings written on the main thread";
+    const auto stored = platform::Paths::shared().documentsDir() / kCustomCardBackFile;
+    EXPECT_FALSE(std::filesystem::exists(stored)) << "the picture was written on the main thread";
+    EXPECT_NE(board().getCardBack(), 1) << "the picture was shown before it was stored";
+    queue.holdForTests(false);
+    queue.waitUntilDone();
+    clock.advance(0.2);
+    EXPECT_TRUE(std::filesystem::exists(stored));
+    EXPECT_EQ(board().getCardBack(), 1);
+    platform::Preferences reread(settings);
+    ASSERT_EQ(reread.load(), platform::Preferences::LoadResult::Loaded);
+    EXPECT_TRUE(reread.boolForKey("hintsDisabled"));
+    EXPECT_TRUE(reread.boolForKey("cardRevealsPickup"));
+    EXPECT_EQ(reread.intForKey("wallpaperChoice"), 2);
+    EXPECT_TRUE(reread.contains("challengesSent"));
+    ImagePicker::setShared(nullptr);
+}
+
+// A picked picture the disk cannot take says why, and the card back stays as it was.
+TEST_F(DiskFailuresTest, APictureThatCannotBeStoredSaysWhy) {
+    launch();
+    const auto picture = dir / "picked.png";
+    writeBluePicture(picture);
+    auto picker = std::make_shared<PathImagePicker>();
+    picker->queuePath(picture.string());
+    ImagePicker::setShared(picker);
+    const int back = board().getCardBack();
+    failDisk(ENOSPC);
+    ASSERT_TRUE(PickCustomImage(board(), true));
+    clock.advance(0.01);
+    platform::SaveQueue::shared().waitUntilDone();
+    clock.advance(0.2);
+    failDisk(0);
+    auto alert = board().alert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(
+        alert->message().value_or(""),
+        "The operation did not complete successfully: the picture could not be stored: the disk is full.");
+    EXPECT_EQ(board().getCardBack(), back);
+    EXPECT_FALSE(std::filesystem::exists(platform::Paths::shared().documentsDir() / kCustomCardBackFile));
+    ImagePicker::setShared(nullptr);
 }
 
 }  // namespace

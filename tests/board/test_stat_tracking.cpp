@@ -38,6 +38,15 @@ class StatTrackingTest : public ::testing::Test {
         return fresh();
     }
 
+    // A fresh load of what is on disk, without writing first.
+    std::unique_ptr<StatTracking> reload() {
+        EXPECT_TRUE(prefs->synchronize());
+        stats.reset();
+        prefs = std::make_unique<platform::Preferences>(dir / "Preferences.plist");
+        prefs->load();
+        return fresh();
+    }
+
     std::filesystem::path dir;
     std::unique_ptr<platform::Preferences> prefs;
     std::unique_ptr<StatTracking> stats;
@@ -186,6 +195,36 @@ TEST_F(StatTrackingTest, MissingLastWonReadsNogame) {
     stats->incStat(StatTracking::kGamesLost);
     stats = restart();
     EXPECT_EQ(stats->lastGameWon(), "nogame");  // an empty value reads back as none
+}
+
+// The statistics are set in the settings once a save, only the values that changed since the
+// last: written twice in one run (the second after changes of every kind), a fresh load reads the
+// second values, a value gone back to 0 included.
+TEST_F(StatTrackingTest, StatisticsWrittenTwiceInOneRunReadBackTheSecondValues) {
+    stats->setCurrentGame("Golf");
+    stats->incStat(StatTracking::kGamesWon);
+    stats->setHighScoreForGame("Golf", 100);
+    stats->setFavorite(true, 3);
+    stats->setStatForAI(19, 5000, 2);
+    stats->setStatForAI(22, 3, 2);
+    ASSERT_TRUE(stats->writeStats());
+    stats->incStat(StatTracking::kGamesWon);
+    stats->setHighScoreForGame("Golf", 250);
+    stats->setFavorite(false, 3);
+    stats->setFavorite(true, 4);
+    stats->setStatForAI(19, 6000, 2);
+    stats->setStatForAI(22, 0, 2);
+    stats->setStatForAI(1, 9, 1);
+    ASSERT_TRUE(stats->writeStats());
+    stats = reload();
+    stats->setCurrentGame("Golf");
+    EXPECT_EQ(stats->getStat(StatTracking::kGamesWon), 2);
+    EXPECT_EQ(stats->getHighScoreForGame("Golf"), 250);
+    EXPECT_FALSE(stats->isFavorite(3));
+    EXPECT_TRUE(stats->isFavorite(4));
+    EXPECT_EQ(stats->getStatForAI(19, 2), 6000);
+    EXPECT_EQ(stats->getStatForAI(22, 2), 0);
+    EXPECT_EQ(stats->getStatForAI(1, 1), 9);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "board/MenuController.h"
 #include "board/VLSAppDelegate.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/SaveQueue.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Path.h"
 #include "platform/layers/Compositor.h"
@@ -73,6 +74,13 @@ class WallpaperShapeTest : public BoardTestFixture {
     }
     BoardController* controller() const { return delegate->controller().get(); }
     MenuController& menus() const { return *controller()->menuController(); }
+    // The pick arrives, its picture is written on the save thread, and the main thread takes the
+    // report on a later turn.
+    void letThePickLand() {
+        clock.advance(0.01);
+        platform::SaveQueue::shared().waitUntilDone();
+        clock.advance(0.1);
+    }
     // The program started again on the same data folder.
     void relaunch() {
         delegate.reset();
@@ -114,7 +122,7 @@ TEST_F(WallpaperShapeTest, APickedPhotoKeepsItsShapeOnEveryShape) {
         ImagePicker::setShared(picker);
         picker->queuePath(photo);
         controller()->setWallpaperforChoice(10, {});
-        clock.advance(0.01);
+        letThePickLand();
         ASSERT_EQ(controller()->getWallpaperChoice(), 10) << s.name;
         for (const char* when : {"as picked", "as stored (the next launch's wallpaper)"}) {
             SCOPED_TRACE(::testing::Message() << s.name << ", " << when);
@@ -161,10 +169,10 @@ TEST_F(WallpaperShapeTest, APickedPhotoIsThePhotoCoverFittedRightAfterThePickAsA
     ImagePicker::setShared(picker);
     picker->queuePath(wallpaperPath);
     controller()->setWallpaperforChoice(10, {});
-    clock.advance(0.01);
+    letThePickLand();
     picker->queuePath(backPath);
     menus().pickImageAndEdit(true, {});
-    clock.advance(0.01);
+    letThePickLand();
     ASSERT_EQ(controller()->getWallpaperChoice(), 10);
     ASSERT_EQ(controller()->getCardBack(), 1);
     ASSERT_TRUE(controller()->customImage());

@@ -16,6 +16,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Preferences.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SaveQueue.h"
 #include "platform/services/ObjectStore.h"
 #include "platform/services/ServiceSettings.h"
 
@@ -39,6 +40,8 @@ class MenuSceneTest : public ::testing::Test {
         scene->init();
     }
     void TearDown() override {
+        // The goals' settings, asked of the save thread, land before their folder goes.
+        platform::SaveQueue::shared().waitUntilDone();
         platform::Preferences::resetStandard();
         platform::Paths::shared().setDataDir(previousData);
         std::filesystem::remove_all(folder);
@@ -463,6 +466,23 @@ TEST_F(MenuSceneTest, ChallengeEndCelebratesNewGoalsWithCrowdSoundsOnTheClock) {
     EXPECT_TRUE(p.child("challenge_1").selected);
     EXPECT_FALSE(p.child("ip_c_completegame_3").visible);
     EXPECT_EQ(engine.celebrated, (std::vector<std::pair<std::string, double>>{{"challenge_3", 1.0}}));
+}
+
+// The goals a challenge's end reaches are stored through the save thread without waiting for the
+// disk (a wait while the thread is held returns at once and is counted); they land once it runs.
+TEST_F(MenuSceneTest, ChallengeGoalsAreStoredWithoutWaitingForTheDisk) {
+    platform::Preferences::standard();  // loaded before the hold: a load waits, by design
+    auto& queue = platform::SaveQueue::shared();
+    queue.holdForTests(true);
+    scene->showChallengeWinMenu();
+    EXPECT_EQ(queue.waitsWhileHeld(), 0) << "the goals waited for the disk";
+    EXPECT_GT(queue.queuedForTests(), 0u) << "the goals were not asked to be written";
+    queue.holdForTests(false);
+    queue.waitUntilDone();
+    platform::Preferences stored(platform::Paths::shared().preferencesFile());
+    ASSERT_EQ(stored.load(), platform::Preferences::LoadResult::Loaded);
+    EXPECT_TRUE(stored.boolForKey("daily_1_0"));
+    EXPECT_TRUE(stored.boolForKey("daily_1_1"));
 }
 
 TEST_F(MenuSceneTest, FriendChallengeStoresNoGoal) {

@@ -119,6 +119,34 @@ TEST(SaveQueueTest, AReplacedWriteIsReportedAsReplacedOnTheSaveThread) {
     EXPECT_EQ(readFile(dir / "b"), "from a report");
 }
 
+// The order asked is the order written, a replacement included: settings S1, game G2, settings S2
+// asked while the thread is busy write G2 before S2 (S2 standing for S1, reported replaced), so
+// the settings naming game 2 never land before game 2's file.
+TEST(SaveQueueTest, AReplacingWriteLandsAfterEverythingAskedBeforeIt) {
+    TempDir dir;
+    auto& queue = SaveQueue::shared();
+    std::mutex m;
+    std::vector<std::string> landed;
+    queue.setObserver([&](const std::filesystem::path& path, const SaveReport&) {
+        std::lock_guard<std::mutex> lock(m);
+        landed.push_back(path.filename().string() + " " + readFile(path).value_or("(unread)"));
+    });
+    std::string firstSettings;
+    queue.holdForTests(true);
+    queue.write(dir / "settings", std::string("S1"), [&](const SaveReport& report) {
+        std::lock_guard<std::mutex> lock(m);
+        firstSettings = report.outcome == SaveOutcome::Replaced ? "replaced" : "not replaced";
+    });
+    queue.write(dir / "game", std::string("G2"));
+    queue.write(dir / "settings", std::string("S2"));
+    EXPECT_EQ(queue.queuedForTests(), 2u);
+    queue.holdForTests(false);
+    queue.waitUntilDone();
+    queue.setObserver({});
+    EXPECT_EQ(landed, (std::vector<std::string>{"game G2", "settings S2"}));
+    EXPECT_EQ(firstSettings, "replaced");
+}
+
 // The one wait of the save model: synchronize waits for what was asked of the save thread before
 // it, whether or not the settings changed; synchronizeSoon never waits.
 TEST(SaveQueueTest, SynchronizeWaitsWhenNothingChangedButAWriteIsQueued) {

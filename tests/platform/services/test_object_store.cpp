@@ -314,6 +314,92 @@ TEST_F(ObjectStoreTest, TheDeferredCheckKeepsAStoreDamagedPastItsHeaderAsideBefo
     Launch::reset();
 }
 
+// No commit waits for the disk: a new store made and seeded, saves (shared games, a best score)
+// ask SQLite for no sync; only the close, at the program's end, copies
+// the log into the file with its syncs. After it, the next launch's first write starts a new log,
+// again without one. A crash while open (the files as they are) leaves a store that opens whole,
+// its page check passing, with its commits.
+TEST_F(ObjectStoreTest, CommitsDoNotWaitForTheDiskAndACrashLeavesTheStoreWhole) {
+    ObjectStore::setDiskFaultForTests(StoreDiskFault::None);  // stores open on the seam, counted
+    store.close();
+    const auto file = dir / "fresh.sqlite", crashed = dir / "crashed.sqlite";
+    const int before = ObjectStore::syncsForTests();
+    ASSERT_TRUE(store.open(file, ServiceSettings::defaults(), dir / "seed.plist")) << store.lastError();
+    std::optional<StoreError> error;
+    StoreObject shared("saved1");
+    shared.set("gameNumber", PlistValue(1));
+    ASSERT_TRUE(store.save(shared, &error));
+    shared.set("gameNumber", PlistValue(2));
+    ASSERT_TRUE(store.save(shared, &error));
+    StoreObject best("bestWorldScore_3");
+    best.set("scoreData", PlistValue(900));
+    ASSERT_TRUE(store.save(best, &error));
+    EXPECT_EQ(ObjectStore::syncsForTests(), before) << "a commit or the seeding waited for the disk";
+    for (const char* suffix : {"", "-wal"})
+        std::filesystem::copy_file(file.string() + suffix, crashed.string() + suffix);
+    store.close();
+    EXPECT_GT(ObjectStore::syncsForTests(), before) << "the close did not copy the log into the file";
+    EXPECT_FALSE(std::filesystem::exists(file.string() + "-wal"));
+
+    const int reopened = ObjectStore::syncsForTests();
+    ASSERT_TRUE(store.open(file, ServiceSettings::defaults(), dir / "seed.plist"));
+    ASSERT_TRUE(store.save(shared, &error));
+    EXPECT_EQ(ObjectStore::syncsForTests(), reopened) << "the first write of a launch waited for the disk";
+    EXPECT_EQ(find(StoreQuery("saved1")).size(), 3u);
+    store.close();
+    EXPECT_GT(ObjectStore::syncsForTests(), reopened) << "the close after a new log's write did not sync";
+
+    ASSERT_TRUE(store.open(crashed, ServiceSettings::defaults(), dir / "seed.plist")) << store.lastError();
+    EXPECT_TRUE(store.setAsideFile().empty()) << "the crashed store was set aside";
+    auto kept = find(StoreQuery("saved1"));
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[1].intForKey("gameNumber"), 2);
+    EXPECT_EQ(find(StoreQuery("winnable3")).size(), 5u);
+    auto score = find(StoreQuery("bestWorldScore_3"));
+    ASSERT_EQ(score.size(), 1u);
+    EXPECT_EQ(score[0].intForKey("scoreData"), 900);
+}
+
+// The page check deferred to after the first frame, cut short: by the program's end (the store
+// closed with the check still pending) or by a request that comes first (it runs the check, then
+// is answered). Either way nothing is lost or set aside, and nothing waits for the disk.
+TEST_F(ObjectStoreTest, ADeferredCheckCutShortLosesNothing) {
+    ObjectStore::setDiskFaultForTests(StoreDiskFault::None);
+    std::optional<StoreError> error;
+    StoreObject shared("saved1");
+    shared.set("gameNumber", PlistValue(1));
+    ASSERT_TRUE(store.save(shared, &error));
+    store.close();
+    const auto file = dir / "store.sqlite";
+    Launch::reset();
+    const int before = ObjectStore::syncsForTests();
+    // Ended before the first frame: the check never ran.
+    ASSERT_TRUE(store.open(file, ServiceSettings::defaults(), dir / "seed.plist", StoreCheck::Deferred));
+    ASSERT_TRUE(store.checkPending());
+    store.close();
+    EXPECT_EQ(ObjectStore::syncsForTests(), before) << "the open or its close wrote";
+    // The next launch: a save before the first frame runs the check first and lands.
+    Launch::reset();
+    ASSERT_TRUE(store.open(file, ServiceSettings::defaults(), dir / "seed.plist", StoreCheck::Deferred));
+    ASSERT_TRUE(store.checkPending());
+    int replies = 0;
+    store.saveInBackground(shared, [&](auto saved, auto saveError) {
+        EXPECT_TRUE(saved);
+        EXPECT_FALSE(saveError);
+        ++replies;
+    });
+    clock.advance(0.01);
+    EXPECT_EQ(replies, 1);
+    EXPECT_FALSE(store.checkPending());
+    EXPECT_EQ(ObjectStore::syncsForTests(), before) << "the check or the save waited for the disk";
+    Launch::firstFrameShown();
+    clock.advance(0.01);
+    EXPECT_TRUE(store.setAsideFile().empty());
+    EXPECT_TRUE(store.lastError().empty()) << store.lastError();
+    EXPECT_EQ(find(StoreQuery("saved1")).size(), 2u);
+    Launch::reset();
+}
+
 // A disk that fails under the store (full, read-only, failing on write; made so through the
 // store's seam) is no damage: in play a save fails with its error; at a launch the store does not
 // open and says why (a read-only folder's opens to be read, and refuses saves); either way the file
