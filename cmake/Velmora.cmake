@@ -721,14 +721,16 @@ endfunction()
 
 # velmora_sanitizer_memory(): in a sanitised build every executable (the test programs, the host and
 # tools the tests start or the build runs) carries tests/SanitizerMemory.cpp, which asks transparent
-# huge pages for AddressSanitizer's shadow and for each block of 2 MB or more: in the sanitised
-# test run, a fifth fewer page faults. Called once every target is declared; programs built with
+# huge pages for AddressSanitizer's shadow and for each block of 2 MB or more (in the sanitised
+# test run, a fifth fewer page faults), and tests/SanitizerModules.cpp, which keeps every library
+# loaded so LeakSanitizer can name the library of each leak. Called once every target is declared; programs built with
 # ThreadSanitizer alone are left as they are.
 function(velmora_sanitizer_memory)
   if(NOT VELMORA_SANITIZE)
     return()
   endif()
-  add_library(velmora_sanitizer_memory OBJECT ${PROJECT_SOURCE_DIR}/tests/SanitizerMemory.cpp)
+  add_library(velmora_sanitizer_memory OBJECT ${PROJECT_SOURCE_DIR}/tests/SanitizerMemory.cpp
+                                               ${PROJECT_SOURCE_DIR}/tests/SanitizerModules.cpp)
   target_include_directories(velmora_sanitizer_memory PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(velmora_sanitizer_memory PRIVATE ${VELMORA_WARNINGS})
   set(folders "${PROJECT_SOURCE_DIR}")
@@ -742,6 +744,8 @@ function(velmora_sanitizer_memory)
       get_target_property(linkOptions ${target} LINK_OPTIONS)
       if(type STREQUAL "EXECUTABLE" AND NOT "-fsanitize=thread" IN_LIST linkOptions)
         target_link_libraries(${target} PRIVATE velmora_sanitizer_memory)
+        # The libraries' own dlclose calls reach SanitizerModules.cpp's.
+        target_link_options(${target} PRIVATE -Wl,--export-dynamic-symbol=dlclose)
       endif()
     endforeach()
   endwhile()
