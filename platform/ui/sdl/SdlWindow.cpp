@@ -742,6 +742,11 @@ void SdlWindow::sendFrame(FrameInProgress& f, bool mapping, bool mappedWithFrame
     } else if (impl.watch && !mapping) {
         bool put = false;
         X11ResizeWatch::Pixels pixels;
+        // A swap hands a whole frame over in several requests where the rasteriser runs on the
+        // processor: its picture goes first, in one (X11ResizeWatch::send).
+        std::vector<uint32_t> picture;
+        const bool pictureFirst = !output.sendsOnlyThePicture() && !f.frame.region &&
+                                  output.copiesWholeFramesInParts() && output.drawnPicture(f.frame, picture);
         owed = !impl.watch->send(
             f.width, f.height, f.frame.region, !output.sendsOnlyThePicture(),
             [&] {
@@ -750,7 +755,7 @@ void SdlWindow::sendFrame(FrameInProgress& f, bool mapping, bool mappedWithFrame
                     output.sentPixels(f.frame, pixels.data, pixels.pitch);
                 return sent.has_value();
             },
-            &put, &pixels);
+            &put, &pixels, pictureFirst ? &picture : nullptr);
     } else {
         sent = output.send(f.frame);
     }

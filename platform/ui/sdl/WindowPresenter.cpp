@@ -19,6 +19,12 @@ namespace platform {
 
 namespace {
 
+// Mesa's rasterisers that run on the processor, by the renderer's name.
+bool rasterisedOnTheProcessor(const std::string& renderer) {
+    return renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos ||
+           renderer.find("swrast") != std::string::npos;
+}
+
 // The EGL context current on this thread, put back after the window drew with its own (the
 // engine's context shares the window's objects but keeps its own state).
 struct CurrentContext {
@@ -384,8 +390,11 @@ class SwapPresenter final : public GlWindowPresenter {
         : GlWindowPresenter(window, gl, std::move(drawer), display),
           surface_(surface),
           swapWithDamage_(swapWithDamage),
-          preserved_(preserved) {}
+          preserved_(preserved),
+          cpu_(rasterisedOnTheProcessor(GlPresenter::rendererName())) {}
     Path path() const override { return Path::Swap; }
+    // Mesa's software rasterisers hand a swapped frame to the X server in parts.
+    bool copiesWholeFramesInParts() const override { return cpu_; }
     // The surface takes the size the X server has for the window when it is first made current or
     // drawn after a swap (Mesa asks the server then), whatever SDL believes: a frame drawn at SDL's size
     // after the server's changed (a window manager's late answer, a user's drag whose event SDL has not read)
@@ -413,8 +422,11 @@ class SwapPresenter final : public GlWindowPresenter {
             SDL_GL_SwapWindow(window_);
         drawer_.draw(0, frame.width, frame.height, frame.pixelsPerPoint, tableScale(frame), frame.overlay,
                      frame.region);
-        if (first)
-            GlPresenter::finish();
+        // Rasterised now, not in the swap: the send then only hands the buffer over, and the resize
+        // watch, which waits while a frame is sent (X11Resize), never waits for the rasteriser's
+        // threads (a second and more on a loaded machine). It is finished before the window is mapped
+        // for the first frame too (a rasteriser may draw only at the swap).
+        GlPresenter::finish();
         // The buffer takes the window's size when the surface is first made current or drawn after
         // a swap, which may come before this frame's size was read: a context made current on the
         // window's surface between frames at the size before a resize (the engine's is made on no
@@ -517,6 +529,7 @@ class SwapPresenter final : public GlWindowPresenter {
     EGLSurface surface_;
     SwapWithDamage swapWithDamage_;
     bool preserved_;
+    bool cpu_;
     // The last whole frame was drawn into a buffer of another size (and at what size; 0 x 0: it
     // was not), and whether that is checked.
     bool misdrawn_ = false;
@@ -662,8 +675,7 @@ WindowPresenter::Path chooseGlPath(SDL_Window* window, EGLDisplay display, SwapW
                 std::strcmp(swap, "EGL_KHR_swap_buffers_with_damage") == 0 ? "eglSwapBuffersWithDamageKHR"
                                                                            : "eglSwapBuffersWithDamageEXT"));
     }
-    const bool cpu = name.find("llvmpipe") != std::string::npos ||
-                     name.find("softpipe") != std::string::npos || name.find("swrast") != std::string::npos;
+    const bool cpu = rasterisedOnTheProcessor(name);
     const char* forcedText = std::getenv("VELMORA_GL_WINDOW");
     const std::string forced = forcedText ? forcedText : "";
     Path chosen = Path::Swap;

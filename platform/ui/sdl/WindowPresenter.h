@@ -71,6 +71,9 @@ class WindowPresenter {
     // just mapped with that picture shows all of it already. A swap is the GL surface's own
     // hand-over, and is made whatever the window shows.
     virtual bool sendsOnlyThePicture() const { return false; }
+    // Whether send() hands a whole frame to the window system in several requests (a swap of
+    // Mesa's software rasteriser), between which another client could see half of it.
+    virtual bool copiesWholeFramesInParts() const { return false; }
     // The frame just sent (after send()), where the window's image holds it in this process's
     // memory: its native XRGB words, rows `pitch` bytes apart, what the window's kept last frame is
     // copied from. False where it is not.

@@ -584,7 +584,8 @@ bool X11ResizeWatch::takeUncovered() {
 }
 
 bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects, bool mustSend,
-                          const std::function<bool()>& send, bool* sent, const Pixels* pixels) {
+                          const std::function<bool()>& send, bool* sent, const Pixels* pixels,
+                          const std::vector<uint32_t>* before) {
     Shared& s = *shared_;
     const X11Calls& x = x11Calls();
     std::unique_lock<std::timed_mutex> held = s.hold(s.main);
@@ -593,6 +594,7 @@ bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects, boo
     int serverW = 0, serverH = 0;
     serverSize(s.main, s.window, serverW, serverH);
     bool sized = serverW == w && serverH == h;
+    bool shownFirst = false;
     *sent = false;
     if (sized || mustSend) {
         // A send that must go out all the same (a swap: the surface's buffer takes the window's size
@@ -600,6 +602,18 @@ bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects, boo
         // runs between the two.
         if (!sized && serverW >= 1 && serverH >= 1)
             s.paintScaled(s.main, s.mainVisual, s.gc, serverW, serverH, true);
+        // The whole frame shown first in one request, from the kept frame made of it: a send of
+        // several requests (Mesa's software swap splits a large frame) then changes nothing anyone
+        // sees, where it would otherwise show half a frame between two of them.
+        if (sized && before && !rects && before->size() == static_cast<size_t>(w) * h && s.shares) {
+            s.frameOf(w, h);
+            if (s.frame && s.gc && s.shares) {
+                s.copyKept(reinterpret_cast<const uint8_t*>(before->data()), w * 4, {{0, 0, w, h}});
+                x.copyArea(s.main, s.frame, s.window, s.gc, 0, 0, static_cast<unsigned>(w),
+                           static_cast<unsigned>(h), 0, 0);
+                shownFirst = true;
+            }
+        }
         *sent = send();
         // And after it, a round trip (the send is done): a window manager may have changed the size
         // while the frame was on its way. Then the frame may show in the corner of the new size
@@ -611,8 +625,10 @@ bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects, boo
     bool asked = false, painted = false, right = false;
     if (sized && *sent) {
         // The window shows this frame: what it sent is kept (all of it at a new size).
-        const bool whole = s.frameOf(w, h) || !rects;
-        if (s.frame && s.gc && pixels && pixels->data && s.shares) {
+        const bool whole = s.frameOf(w, h) || !rects || shownFirst;
+        if (shownFirst) {
+            // Kept already.
+        } else if (s.frame && s.gc && pixels && pixels->data && s.shares) {
             // From our memory into the kept frame's: the server copies nothing.
             s.copyKept(pixels->data, pixels->pitch, whole ? std::vector<PixelRect>{{0, 0, w, h}} : *rects);
         } else if (s.frame && s.gc) {
