@@ -48,7 +48,7 @@ struct X11ResizeWatch::Shared {
     // done all it was asked (a paint, a put read from our memory, a copy into the kept frame)
     // before the other thread asks anything. The server is never held: other clients are served
     // throughout, and only our own threads wait for each other.
-    std::timed_mutex lock;
+    std::mutex lock;
     // The last whole frame, on the server (made by the main thread's connection), and its size.
     // Where the server shares memory with us (`shares`), the pixmap is one of the frame's size
     // whose pixels are a segment of ours (`kept`, rows packed at the frame's width): a frame whose
@@ -91,11 +91,14 @@ struct X11ResizeWatch::Shared {
     // Takes the lock for a thread whose connection is `display`. One that finds the X server gone
     // while it waits calls into its own connection, which ends in the lost handler (X11Lost.h),
     // rather than waiting for a holder stuck in a dead connection.
-    std::unique_lock<std::timed_mutex> hold(Display* display) {
-        std::unique_lock<std::timed_mutex> held(lock, std::defer_lock);
-        while (!held.try_lock_for(std::chrono::milliseconds(10)))
+    // Asked again every half millisecond (a turn is a few milliseconds at most on a quiet machine).
+    std::unique_lock<std::mutex> hold(Display* display) {
+        std::unique_lock<std::mutex> held(lock, std::defer_lock);
+        while (!held.try_lock()) {
             if (x11ServerLost())
                 x11Calls().sync(display, False);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
         return held;
     }
     // The last frame scaled to fit w x h between black bars, painted into the whole window (with the
@@ -494,7 +497,7 @@ void X11ResizeWatch::watch() {
         int w = 0, h = 0;
         bool uncovered = false, newSize = false;
         {
-            std::unique_lock<std::timed_mutex> held = s.hold(s.own);
+            std::unique_lock<std::mutex> held = s.hold(s.own);
             // The window's size now, a round trip: every event the server made before it has come
             // with its answer (the exposures a size change makes, often read apart from its
             // configure, are painted with it, not again).
@@ -568,7 +571,7 @@ bool X11ResizeWatch::giveBackSpare() {
     if (!spareSharedBytes())
         return false;
     // fitKept's attach and detach each end with a round trip.
-    std::unique_lock<std::timed_mutex> held = s.hold(s.main);
+    std::unique_lock<std::mutex> held = s.hold(s.main);
     return s.fitKept();
 }
 
@@ -588,7 +591,7 @@ bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects, boo
                           const std::vector<uint32_t>* before) {
     Shared& s = *shared_;
     const X11Calls& x = x11Calls();
-    std::unique_lock<std::timed_mutex> held = s.hold(s.main);
+    std::unique_lock<std::mutex> held = s.hold(s.main);
     // The window's size before the send, a round trip (the watch's last paint is done too): a frame
     // for a size it no longer has is not put over the watch's picture for the new one.
     int serverW = 0, serverH = 0;
@@ -673,7 +676,7 @@ void X11ResizeWatch::keep(const std::vector<uint32_t>& words, int w, int h) {
     const X11Calls& x = x11Calls();
     if (w < 1 || h < 1 || words.size() != static_cast<size_t>(w) * h || (s.depth != 24 && s.depth != 32))
         return;
-    std::unique_lock<std::timed_mutex> held = s.hold(s.main);
+    std::unique_lock<std::mutex> held = s.hold(s.main);
     s.frameOf(w, h);
     const bool copied = s.frame && s.gc && s.shares;
     if (copied) {
