@@ -94,8 +94,8 @@ void detachSharedSegment(Display* display, XShmSegmentInfo& segment) {
 }
 
 Pixmap createSharedPixmap(Display* display, Drawable drawable, XShmSegmentInfo& segment, int w, int h,
-                          int depth) {
-    return x11Calls().shmCreatePixmap(display, drawable, segment.shmaddr, &segment, static_cast<unsigned>(w),
+                          int depth, char* at) {
+    return x11Calls().shmCreatePixmap(display, drawable, at ? at : segment.shmaddr, &segment, static_cast<unsigned>(w),
                                       static_cast<unsigned>(h), static_cast<unsigned>(depth));
 }
 

@@ -65,12 +65,19 @@ struct X11ResizeWatch::Shared {
     bool shares = false;
     XShmSegmentInfo kept{};
     size_t keptBytes = 0;
+    // The segment's two halves take turns: `half` holds the kept frame, the other the frame of the
+    // size before or the zoom. A new size's frame goes into the other half, the frame it replaces
+    // staying where it is: no copy, and the X server, which read each half when it first held a
+    // frame of a size (servedBytes), meets no new page when a size comes again.
+    int half = 0;
+    size_t servedBytes[2] = {0, 0};
+    char* halfBase(int which) const { return kept.shmaddr + static_cast<size_t>(which) * (keptBytes / 2); }
     uint32_t* keptRow(int y) const {
-        return reinterpret_cast<uint32_t*>(kept.shmaddr) + static_cast<size_t>(y) * pixmapW;
+        return reinterpret_cast<uint32_t*>(halfBase(half)) + static_cast<size_t>(y) * pixmapW;
     }
-    // The second half of the kept segment: the last frame zoomed to a new size, put from there.
+    // The other half of the kept segment: the last frame zoomed to a new size, put from there.
     uint32_t* zoomPixels() const {
-        return shares && keptBytes ? reinterpret_cast<uint32_t*>(kept.shmaddr + keptBytes / 2) : nullptr;
+        return shares && keptBytes ? reinterpret_cast<uint32_t*>(halfBase(1 - half)) : nullptr;
     }
     // The frame the window showed at the size it had before this one, kept in the zoom's half
     // (rows packed) when the size changed: shown unscaled, as it was, when the window takes that
@@ -212,10 +219,11 @@ struct X11ResizeWatch::Shared {
         right = paintOther(display, visual, copies, w, h);
         return right || paintScaled(display, visual, copies, w, h);
     }
-    // Before the kept frame takes a new size: the frame it holds (whole, at frameW x frameH) copied
-    // into the zoom's half of `into` (the kept segment, or the larger one replacing it) as the
-    // frame of the size before. Under the lock (the server has done with the segment: every holder
-    // ends with a round trip).
+    // Before the kept frame takes a new size: the frame it holds (whole, at frameW x frameH) kept as
+    // the frame of the size before, where it is (the new size's frame then goes into the other
+    // half: `into` is the kept segment) or copied into the second half of a larger segment
+    // replacing it (whose first half then takes the new frame). Under the lock (the server has done
+    // with the segment: every holder ends with a round trip).
     void keepOther(const XShmSegmentInfo& into, size_t intoBytes) {
         otherW = otherH = 0;
         zoomedW = zoomedH = 0;
@@ -226,7 +234,10 @@ struct X11ResizeWatch::Shared {
         const size_t bytes = static_cast<size_t>(frameW) * frameH * 4;
         if (behind || !shares || !frame || !keptBytes || bytes == 0 || bytes > intoBytes / 2)
             return;
-        std::memcpy(into.shmaddr + intoBytes / 2, kept.shmaddr, bytes);
+        if (into.shmaddr == kept.shmaddr)
+            half = 1 - half;
+        else
+            std::memcpy(into.shmaddr + intoBytes / 2, halfBase(half), bytes);
         otherW = frameW;
         otherH = frameH;
     }
@@ -267,6 +278,8 @@ struct X11ResizeWatch::Shared {
                 detachSharedSegment(main, kept);
                 kept = made;
                 keptBytes = attached ? larger : 0;
+                half = 0;
+                servedBytes[0] = servedBytes[1] = 0;
             } else {
                 keepOther(kept, keptBytes);
                 if (frame)
@@ -276,7 +289,7 @@ struct X11ResizeWatch::Shared {
             frameW = w;
             frameH = h;
             if (keptBytes)
-                frame = createSharedPixmap(main, window, kept, w, h, depth);
+                frame = createSharedPixmap(main, window, kept, w, h, depth, halfBase(half));
             pixmapW = w;
             pixmapH = h;
             if (!frame) {
@@ -318,7 +331,7 @@ struct X11ResizeWatch::Shared {
         XShmSegmentInfo smaller{};
         if (!attachSharedSegment(main, 2 * bytes, true, smaller))
             return false;
-        std::memcpy(smaller.shmaddr, kept.shmaddr, bytes);
+        std::memcpy(smaller.shmaddr, halfBase(half), bytes);
         const Pixmap moved = createSharedPixmap(main, window, smaller, frameW, frameH, depth);
         if (!moved) {
             detachSharedSegment(main, smaller);
@@ -328,6 +341,8 @@ struct X11ResizeWatch::Shared {
         detachSharedSegment(main, kept);
         kept = smaller;
         keptBytes = 2 * bytes;
+        half = 0;
+        servedBytes[0] = servedBytes[1] = 0;
         frame = moved;
         // The frame of the size before goes with the memory (it was the larger one).
         otherW = otherH = 0;
@@ -614,6 +629,7 @@ bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects, boo
                 s.copyKept(reinterpret_cast<const uint8_t*>(before->data()), w * 4, {{0, 0, w, h}});
                 x.copyArea(s.main, s.frame, s.window, s.gc, 0, 0, static_cast<unsigned>(w),
                            static_cast<unsigned>(h), 0, 0);
+                s.servedBytes[s.half] = std::max(s.servedBytes[s.half], static_cast<size_t>(w) * h * 4);
                 shownFirst = true;
             }
         }
@@ -634,6 +650,17 @@ bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects, boo
         } else if (s.frame && s.gc && pixels && pixels->data && s.shares) {
             // From our memory into the kept frame's: the server copies nothing.
             s.copyKept(pixels->data, pixels->pitch, whole ? std::vector<PixelRect>{{0, 0, w, h}} : *rects);
+            // Where the server has not read that much of the half yet (its first frame of a size this
+            // large), it reads it now, putting the same pixels again, while the window is at the size:
+            // a size taken again later (the frame of the size before, shown at once) then costs it no
+            // first touch of a page while the window waits for it.
+            const size_t bytes = static_cast<size_t>(w) * h * 4;
+            if (whole && bytes > s.servedBytes[s.half]) {
+                x.copyArea(s.main, s.frame, s.window, s.gc, 0, 0, static_cast<unsigned>(w),
+                           static_cast<unsigned>(h), 0, 0);
+                s.servedBytes[s.half] = bytes;
+                asked = true;
+            }
         } else if (s.frame && s.gc) {
             if (whole) {
                 x.copyArea(s.main, s.window, s.frame, s.gc, 0, 0, static_cast<unsigned>(w),

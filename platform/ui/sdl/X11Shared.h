@@ -28,10 +28,10 @@ long sharedSegmentsMade();
 bool attachMadeSegment(Display* display, bool serverWrites, XShmSegmentInfo& segment);
 // Detaches a segment attached above (waits for the server) and unmaps it here.
 void detachSharedSegment(Display* display, XShmSegmentInfo& segment);
-// A pixmap of w x h whose pixels are the segment's (rows of w 32-bit words); 0 where it cannot be
-// made.
+// A pixmap of w x h whose pixels are the segment's from `at` on (its start where null; rows of w
+// 32-bit words); 0 where it cannot be made.
 Pixmap createSharedPixmap(Display* display, Drawable drawable, XShmSegmentInfo& segment, int w, int h,
-                          int depth);
+                          int depth, char* at = nullptr);
 
 // Puts `pixels` (w x h words, rows packed, inside the segment) to (x, y) of `drawable`.
 bool putSharedImage(Display* display, Drawable drawable, GC gc, Visual* visual, int depth,
