@@ -744,9 +744,11 @@ void SdlWindow::sendFrame(FrameInProgress& f, bool mapping, bool mappedWithFrame
         X11ResizeWatch::Pixels pixels;
         // A swap hands a whole frame over in several requests where the rasteriser runs on the
         // processor: its picture goes first, in one (X11ResizeWatch::send).
-        std::vector<uint32_t> picture;
-        const bool pictureFirst = !output.sendsOnlyThePicture() && !f.frame.region &&
-                                  output.copiesWholeFramesInParts() && output.drawnPicture(f.frame, picture);
+        const std::function<bool(uint32_t*)> picture = [&](uint32_t* out) {
+            return output.drawnPictureInto(f.frame, out);
+        };
+        const bool pictureFirst =
+            !output.sendsOnlyThePicture() && !f.frame.region && output.copiesWholeFramesInParts();
         owed = !impl.watch->send(
             f.width, f.height, f.frame.region, !output.sendsOnlyThePicture(),
             [&] {

@@ -261,20 +261,33 @@ bool copyTableScaled(WindowImage& window, const WindowFrame& frame) {
 
 // The whole frame of the table alone (no overlay): its picture with black bars around it, as XRGB
 // words.
-bool tablePicture(const WindowFrame& frame, std::vector<uint32_t>& words) {
+// Into `out` (frame.width x frame.height words, rows packed), each word written once: bars black.
+bool tablePictureInto(const WindowFrame& frame, uint32_t* out) {
     const RetainedCompositor& table = *frame.table;
     if (!table.pixels())
         return false;
-    words.assign(static_cast<size_t>(frame.width) * frame.height, 0xFF000000u);
     const int ox = static_cast<int>(frame.originX), oy = static_cast<int>(frame.originY);
     const PixelRect shown =
         GlPresenter::clipped({ox, oy, table.pixelWidth(), table.pixelHeight()}, frame.width, frame.height);
-    for (int y = shown.y; y < shown.y + shown.height; ++y)
-        std::memcpy(words.data() + static_cast<size_t>(y) * frame.width + shown.x,
-                    reinterpret_cast<const uint8_t*>(table.pixels()) +
-                        static_cast<size_t>(y - oy) * table.stride() + static_cast<size_t>(shown.x - ox) * 4,
+    for (int y = 0; y < frame.height; ++y) {
+        uint32_t* row = out + static_cast<size_t>(y) * frame.width;
+        if (y < shown.y || y >= shown.y + shown.height) {
+            std::fill_n(row, frame.width, 0xFF000000u);
+            continue;
+        }
+        std::fill_n(row, shown.x, 0xFF000000u);
+        std::memcpy(row + shown.x,
+                    reinterpret_cast<const uint8_t*>(table.pixels()) + static_cast<size_t>(y - oy) * table.stride() +
+                        static_cast<size_t>(shown.x - ox) * 4,
                     static_cast<size_t>(shown.width) * 4);
+        std::fill_n(row + shown.x + shown.width, frame.width - shown.x - shown.width, 0xFF000000u);
+    }
     return true;
+}
+
+bool tablePicture(const WindowFrame& frame, std::vector<uint32_t>& words) {
+    words.resize(static_cast<size_t>(frame.width) * frame.height);
+    return tablePictureInto(frame, words.data());
 }
 
 // The GL paths: the window's context, and the drawing of the table and the overlay in it.
@@ -458,6 +471,13 @@ class SwapPresenter final : public GlWindowPresenter {
         drawer_.readInto(0, frame.height, {0, 0, frame.width, frame.height}, words.data(), frame.width * 4);
         ++readBacks_;
         return !words.empty();
+    }
+    bool drawnPictureInto(const WindowFrame& frame, uint32_t* out) override {
+        if (!frame.overlay.texture && tablePictureInto(frame, out))
+            return true;
+        drawer_.readInto(0, frame.height, {0, 0, frame.width, frame.height}, out, frame.width * 4);
+        ++readBacks_;
+        return true;
     }
     // Drawn into the window's surface at its new size (the server's) and swapped.
     bool showScaled(const WindowFrame& frame) override {

@@ -603,7 +603,7 @@ bool X11ResizeWatch::takeUncovered() {
 
 bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects, bool mustSend,
                           const std::function<bool()>& send, bool* sent, const Pixels* pixels,
-                          const std::vector<uint32_t>* before) {
+                          const std::function<bool(uint32_t*)>* pictureInto) {
     Shared& s = *shared_;
     const X11Calls& x = x11Calls();
     std::unique_lock<std::mutex> held = s.hold(s.main);
@@ -623,10 +623,9 @@ bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects, boo
         // The whole frame shown first in one request, from the kept frame made of it: a send of
         // several requests (Mesa's software swap splits a large frame) then changes nothing anyone
         // sees, where it would otherwise show half a frame between two of them.
-        if (sized && before && !rects && before->size() == static_cast<size_t>(w) * h && s.shares) {
+        if (sized && pictureInto && !rects && s.shares) {
             s.frameOf(w, h);
-            if (s.frame && s.gc && s.shares) {
-                s.copyKept(reinterpret_cast<const uint8_t*>(before->data()), w * 4, {{0, 0, w, h}});
+            if (s.frame && s.gc && s.shares && (*pictureInto)(s.keptRow(0))) {
                 x.copyArea(s.main, s.frame, s.window, s.gc, 0, 0, static_cast<unsigned>(w),
                            static_cast<unsigned>(h), 0, 0);
                 s.servedBytes[s.half] = std::max(s.servedBytes[s.half], static_cast<size_t>(w) * h * 4);
