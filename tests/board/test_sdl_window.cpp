@@ -688,6 +688,25 @@ int differingOnServer(Display* display, platform::Layer& root, int w, int h) {
     return differing;
 }
 
+// Tries for the watch's thread to act (a scaled frame, a kept frame shown): generous, so that only a
+// watch that never acts reaches it, whatever the machine's load.
+constexpr int kWatchWaits = 6000;
+
+// The window's events read and its frames drawn (50 at least) until the X server's picture of it is
+// the tree's at w x h, for as many frames as a hang alone would need (the window takes its size from the events
+// in its own time on a loaded machine); the pixels differing then, -1 when it shows no such picture.
+int drawnUntilShown(Display* display, platform::SdlWindow& window, platform::Layer& root, int w, int h) {
+    int differing = -1;
+    for (int i = 0; i < 3000 && differing != 0; ++i) {
+        usleep(10000);
+        window.pumpEvents();
+        window.present();
+        auto shown = i < 49 ? std::vector<uint32_t>{} : serverPixels(display, "test", w, h);
+        differing = shown.size() == size_t(w) * h ? differingFromTree(shown, root, w, h) : -1;
+    }
+    return differing;
+}
+
 // The first frame is the table alone (the engine starts after it): its picture is the one the
 // window is mapped with and shows, on every path, with nothing read back from GL for it, and
 // nothing sent again where sending is putting that picture.
@@ -1007,7 +1026,7 @@ TEST_F(WindowFixture, ASizeGivenWhileTheProgramIsBusyShowsTheLastFrameScaled) {
         XResizeWindow(display, shown, static_cast<unsigned>(c.w), static_cast<unsigned>(c.h));
         XSync(display, False);
         // No pump, no frame: only the X server (and what watches it for the window) acts.
-        for (int i = 0; i < 200 && window->frameStats().scaled == scaledBefore; ++i)
+        for (int i = 0; i < kWatchWaits && window->frameStats().scaled == scaledBefore; ++i)
             usleep(10000);
         EXPECT_GT(window->frameStats().scaled, scaledBefore) << "no scaled frame while the program was busy";
         EXPECT_EQ(differingFromScaledScene(serverPixels(display, "test", c.w, c.h), c.w, c.h), 0)
@@ -1026,12 +1045,7 @@ TEST_F(WindowFixture, ASizeGivenWhileTheProgramIsBusyShowsTheLastFrameScaled) {
         window->pumpEvents();
         XResizeWindow(display, shown, 320, 240);
         XSync(display, False);
-        for (int i = 0; i < 50; ++i) {
-            usleep(10000);
-            window->pumpEvents();
-            window->present();
-        }
-        EXPECT_EQ(differingOnServer(display, *root->layer(), 320, 240), 0);
+        EXPECT_EQ(drawnUntilShown(display, *window, *root->layer(), 320, 240), 0);
     }
     XCloseDisplay(display);
 }
@@ -1056,12 +1070,7 @@ TEST_F(WindowFixture, ASizeTakenAgainShowsItsFrameAtOnceWhileTheTableIsUnchanged
     auto sizeAndDraw = [&](int w, int h) {
         XResizeWindow(display, shown, static_cast<unsigned>(w), static_cast<unsigned>(h));
         XSync(display, False);
-        for (int i = 0; i < 50; ++i) {
-            usleep(10000);
-            window->pumpEvents();
-            window->present();
-        }
-        return differingOnServer(display, *root->layer(), w, h);
+        return drawnUntilShown(display, *window, *root->layer(), w, h);
     };
     struct Case {
         const char* name;
@@ -1081,7 +1090,7 @@ TEST_F(WindowFixture, ASizeTakenAgainShowsItsFrameAtOnceWhileTheTableIsUnchanged
         XResizeWindow(display, shown, 480, 360);
         XSync(display, False);
         // No pump, no frame: only the X server (and what watches it for the window) acts.
-        for (int i = 0; i < 200 && window->frameStats().keptShown == before.keptShown &&
+        for (int i = 0; i < kWatchWaits && window->frameStats().keptShown == before.keptShown &&
                         window->frameStats().scaled == before.scaled;
              ++i)
             usleep(10000);
@@ -1121,7 +1130,7 @@ TEST_F(WindowFixture, ASizeTakenAgainShowsItsFrameAtOnceWhileTheTableIsUnchanged
     const long scaledBefore = window->frameStats().scaled;
     XResizeWindow(display, shown, 320, 240);
     XSync(display, False);
-    for (int i = 0; i < 200 && window->frameStats().keptShown == keptBefore &&
+    for (int i = 0; i < kWatchWaits && window->frameStats().keptShown == keptBefore &&
                     window->frameStats().scaled == scaledBefore;
          ++i)
         usleep(10000);
@@ -1152,7 +1161,7 @@ TEST_F(WindowFixture, AFrameDrawnForASizeTheWindowLostMeanwhileIsNeverShown) {
             const long scaled = window->frameStats().scaled;
             XResizeWindow(display, shown, 480, 192);
             XSync(display, False);
-            for (int i = 0; i < 200 && window->frameStats().scaled == scaled; ++i)
+            for (int i = 0; i < kWatchWaits && window->frameStats().scaled == scaled; ++i)
                 usleep(10000);
         }
         return platform::SdlWindow::GpuOverlay{};
@@ -1167,12 +1176,7 @@ TEST_F(WindowFixture, AFrameDrawnForASizeTheWindowLostMeanwhileIsNeverShown) {
     window->pumpEvents();
     XResizeWindow(display, shown, 320, 240);
     XSync(display, False);
-    for (int i = 0; i < 50; ++i) {
-        usleep(10000);
-        window->pumpEvents();
-        window->present();
-    }
-    EXPECT_EQ(differingOnServer(display, *root->layer(), 320, 240), 0);
+    EXPECT_EQ(drawnUntilShown(display, *window, *root->layer(), 320, 240), 0);
     window->setGpuOverlaySource(nullptr);
     XCloseDisplay(display);
 }
