@@ -693,8 +693,8 @@ int differingOnServer(Display* display, platform::Layer& root, int w, int h) {
 constexpr int kWatchWaits = 6000;
 
 // The window's events read and its frames drawn (50 at least) until the X server's picture of it is
-// the tree's at w x h, for as many frames as a hang alone would need (the window takes its size from the events
-// in its own time on a loaded machine); the pixels differing then, -1 when it shows no such picture.
+// the tree's at w x h, for as many frames as a hang alone would need (the window takes its size from the
+// events in its own time on a loaded machine); the pixels differing then, -1 when it shows no such picture.
 int drawnUntilShown(Display* display, platform::SdlWindow& window, platform::Layer& root, int w, int h) {
     int differing = -1;
     for (int i = 0; i < 3000 && differing != 0; ++i) {

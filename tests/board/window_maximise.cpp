@@ -89,8 +89,9 @@ int imageWindow(int w0, int h0, bool grown) {
     const auto screenW = static_cast<unsigned>(DisplayWidth(display, screen)),
                screenH = static_cast<unsigned>(DisplayHeight(display, screen));
     XShmSegmentInfo segment{};
-    XImage* image = grown ? sharedImage(display, segment, static_cast<unsigned>(w0), static_cast<unsigned>(h0))
-                          : sharedImage(display, segment, screenW, screenH);
+    XImage* image = grown
+                        ? sharedImage(display, segment, static_cast<unsigned>(w0), static_cast<unsigned>(h0))
+                        : sharedImage(display, segment, screenW, screenH);
     if (!image) {
         std::fprintf(stderr, "window_maximise: no shared memory\n");
         return 2;

@@ -277,8 +277,8 @@ bool tablePictureInto(const WindowFrame& frame, uint32_t* out) {
         }
         std::fill_n(row, shown.x, 0xFF000000u);
         std::memcpy(row + shown.x,
-                    reinterpret_cast<const uint8_t*>(table.pixels()) + static_cast<size_t>(y - oy) * table.stride() +
-                        static_cast<size_t>(shown.x - ox) * 4,
+                    reinterpret_cast<const uint8_t*>(table.pixels()) +
+                        static_cast<size_t>(y - oy) * table.stride() + static_cast<size_t>(shown.x - ox) * 4,
                     static_cast<size_t>(shown.width) * 4);
         std::fill_n(row + shown.x + shown.width, frame.width - shown.x - shown.width, 0xFF000000u);
     }

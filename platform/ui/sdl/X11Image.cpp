@@ -95,8 +95,9 @@ void detachSharedSegment(Display* display, XShmSegmentInfo& segment) {
 
 Pixmap createSharedPixmap(Display* display, Drawable drawable, XShmSegmentInfo& segment, int w, int h,
                           int depth, char* at) {
-    return x11Calls().shmCreatePixmap(display, drawable, at ? at : segment.shmaddr, &segment, static_cast<unsigned>(w),
-                                      static_cast<unsigned>(h), static_cast<unsigned>(depth));
+    return x11Calls().shmCreatePixmap(display, drawable, at ? at : segment.shmaddr, &segment,
+                                      static_cast<unsigned>(w), static_cast<unsigned>(h),
+                                      static_cast<unsigned>(depth));
 }
 
 bool putSharedImage(Display* display, Drawable drawable, GC gc, Visual* visual, int depth,

@@ -721,7 +721,8 @@ void X11ResizeWatch::keep(const std::vector<uint32_t>& words, int w, int h) {
                         : nullptr;
     if (image) {
         image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-        x.putImage(s.main, s.frame, s.gc, image, 0, 0, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        x.putImage(s.main, s.frame, s.gc, image, 0, 0, 0, 0, static_cast<unsigned>(w),
+                   static_cast<unsigned>(h));
         image->data = nullptr;  // the words are the caller's
         XDestroyImage(image);
         s.padEdges();

@@ -64,8 +64,8 @@ class X11ResizeWatch {
     // `pictureInto`, where the send puts a whole frame in several requests (a swap): writes the
     // whole frame's picture (w x h native XRGB words, rows packed) into the memory given, the kept
     // frame's, which is then shown in one request before the send, so no one sees half a frame.
-    bool send(int w, int h, const std::vector<PixelRect>* rects, bool mustSend, const std::function<bool()>& send,
-              bool* sent, const Pixels* pixels = nullptr,
+    bool send(int w, int h, const std::vector<PixelRect>* rects, bool mustSend,
+              const std::function<bool()>& send, bool* sent, const Pixels* pixels = nullptr,
               const std::function<bool(uint32_t*)>* pictureInto = nullptr);
     // Main thread: the window shows `words` (w x h native XRGB words, rows top-down) whole (mapped
     // or resized with it): kept as the last frame.

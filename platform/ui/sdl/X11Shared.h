@@ -17,8 +17,8 @@ bool x11SharesMemory(Display* display);
 // The same, and the server makes pixmaps of our segments (of 32-bit words, as images are).
 bool x11SharesPixmaps(Display* display);
 // Attaches a new segment of `bytes` to the server (`serverWrites`: the server may draw into it),
-// made now; false, with nothing left behind, where it cannot. The segment goes when both sides detach it, however the
-// process ends.
+// made now; false, with nothing left behind, where it cannot. The segment goes when both sides detach it,
+// however the process ends.
 bool attachSharedSegment(Display* display, size_t bytes, bool serverWrites, XShmSegmentInfo& segment);
 // The two halves of that: a segment of `bytes` mapped in this process alone (any thread), and it
 // attached to the server (false, and unmapped here, where the server refuses it).
