@@ -472,9 +472,12 @@ class SwapPresenter final : public GlWindowPresenter {
         ++readBacks_;
         return !words.empty();
     }
+    // The table's picture, or the back buffer read where it holds the frame as drawn.
     bool drawnPictureInto(const WindowFrame& frame, uint32_t* out) override {
         if (!frame.overlay.texture && tablePictureInto(frame, out))
             return true;
+        if (misdrawn_)
+            return false;
         drawer_.readInto(0, frame.height, {0, 0, frame.width, frame.height}, out, frame.width * 4);
         ++readBacks_;
         return true;

@@ -633,6 +633,12 @@ bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects, boo
             }
         }
         *sent = send();
+        // A send that did not show the frame as drawn (a swap of a buffer of another size) put
+        // something else: the frame's picture, kept already, goes over it again at once, the next
+        // request on this connection.
+        if (!*sent && shownFirst)
+            x.copyArea(s.main, s.frame, s.window, s.gc, 0, 0, static_cast<unsigned>(w),
+                       static_cast<unsigned>(h), 0, 0);
         // And after it, a round trip (the send is done): a window manager may have changed the size
         // while the frame was on its way. Then the frame may show in the corner of the new size
         // until it is covered just below, before the watch (waiting for the lock) paints anything.
@@ -641,7 +647,7 @@ bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects, boo
         sized = sized && serverW == w && serverH == h;
     }
     bool asked = false, painted = false, right = false;
-    if (sized && *sent) {
+    if (sized && (*sent || shownFirst)) {
         // The window shows this frame: what it sent is kept (all of it at a new size).
         const bool whole = s.frameOf(w, h) || !rects || shownFirst;
         if (shownFirst) {
