@@ -6,8 +6,6 @@
 // clock. The engine's application starts the engine's surface on the table's GL view and runs the
 // menus there, so its frames show in the window and in the snapshots. --batch runs the rules' batch
 // player instead.
-#include <malloc.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -120,20 +118,6 @@ int main(int argc, char** argv) {
     const bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     const bool windowed = options.window == Options::Window::Open ||
                           (options.window == Options::Window::Auto && hasDisplay && !options.asksHeadless());
-    if (windowed) {
-        // Every block comes from the heap and goes back to it, none mapped afresh and faulted in page
-        // by page: a resize makes a new set of pictures at once (cards, bars, the scaled copies of a
-        // new size), and the GL driver its buffers for the new size (33 MB each at 3840x2160), which
-        // a later size then takes from what the last one freed. Free memory beyond 64 MB at the
-        // heap's top goes back at once, the rest once the window has kept a smaller size for a while
-        // (SdlWindow's give-back). Pictures of several 2 MB pages are advised onto huge pages
-        // (platform/graphics). The first large size's blocks find the heap grown ahead for them
-        // (about 2.8 screens' bytes on the swap path at 3840x2160, made 3), with the screen's shared
-        // memory. Only with glibc's own allocator: another (a sanitiser's) refuses these settings.
-        if (mallopt(M_MMAP_MAX, 0) == 1 &&
-            mallopt(M_TRIM_THRESHOLD, static_cast<int>(platform::SdlWindow::kHeapTopKept)) == 1)
-            platform::SdlWindow::setHeapGrownAhead(3);
-    }
     if (windowed)
         return WindowHost(options, std::move(*scriptText), std::move(*thenText)).run();
     releaseQuitSignals();

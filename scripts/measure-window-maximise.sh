@@ -6,9 +6,11 @@
 # maximise first, and prints a line a request (the right picture's time, the longest the server
 # answered nobody, the server's and the window's CPU, the server's resident memory), with the load
 # average before each window.
-#   scripts/measure-window-maximise.sh [PATHS] [MAXIMISES]   PATHS: image, swap, copy, software, or
-#                                                            several with commas between (default:
-#                                                            all four; 2 maximises)
+#   scripts/measure-window-maximise.sh [PATHS] [MAXIMISES]   PATHS: image, image-grown, swap, copy,
+#                                                            software, or several with commas
+#                                                            between (default: all five; 2 maximises)
+# image-grown is the image window that makes its image when a size first needs it, at that moment
+# (the reference for the first maximise); image keeps one of the screen's size from its start.
 #   LOAD=12 ...                   busy loops beside it (default 0)
 #   SETTLE=3 ...                  seconds from the window showing to its first maximise
 #   VELMORA=... MAXIMISE_TOOL=... the host and the tool (default: the optimised build's)
@@ -19,7 +21,7 @@ VELMORA=${VELMORA:-$root/build/optimised/app/velmora}
 MAXIMISE_TOOL=${MAXIMISE_TOOL:-$root/build/optimised/tests/board/board_window_maximise}
 export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null} LP_NUM_THREADS=${LP_NUM_THREADS:-2}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
-IFS=, read -ra paths <<< "${1:-image,copy,swap,software}"
+IFS=, read -ra paths <<< "${1:-image-grown,image,copy,swap,software}"
 maximises=${2:-2}
 SCREEN=3840x2160
 source "$root/scripts/lib/window-desktop.sh"
@@ -28,8 +30,8 @@ for _ in $(seq "${LOAD:-0}"); do
   sh -c 'while :; do :; done' & pids+=($!)
 done
 for path in "${paths[@]}"; do
-  if [ "$path" = image ]; then
-    "$MAXIMISE_TOOL" image-window 768 1024 & pids+=($!)
+  if [ "$path" = image ] || [ "$path" = image-grown ]; then
+    "$MAXIMISE_TOOL" "${path/image/image-window}" 768 1024 & pids+=($!)
     title="image window"
   else
     window_path "$path"

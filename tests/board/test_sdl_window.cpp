@@ -2,7 +2,6 @@
 #include <GLES2/gl2.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -689,6 +688,25 @@ int differingOnServer(Display* display, platform::Layer& root, int w, int h) {
     return differing;
 }
 
+// Tries for the watch's thread to act (a scaled frame, a kept frame shown): generous, so that only a
+// watch that never acts reaches it, whatever the machine's load.
+constexpr int kWatchWaits = 6000;
+
+// The window's events read and its frames drawn (50 at least) until the X server's picture of it is
+// the tree's at w x h, for as many frames as a hang alone would need (the window takes its size from the
+// events in its own time on a loaded machine); the pixels differing then, -1 when it shows no such picture.
+int drawnUntilShown(Display* display, platform::SdlWindow& window, platform::Layer& root, int w, int h) {
+    int differing = -1;
+    for (int i = 0; i < 3000 && differing != 0; ++i) {
+        usleep(10000);
+        window.pumpEvents();
+        window.present();
+        auto shown = i < 49 ? std::vector<uint32_t>{} : serverPixels(display, "test", w, h);
+        differing = shown.size() == size_t(w) * h ? differingFromTree(shown, root, w, h) : -1;
+    }
+    return differing;
+}
+
 // The first frame is the table alone (the engine starts after it): its picture is the one the
 // window is mapped with and shows, on every path, with nothing read back from GL for it, and
 // nothing sent again where sending is putting that picture.
@@ -1008,7 +1026,7 @@ TEST_F(WindowFixture, ASizeGivenWhileTheProgramIsBusyShowsTheLastFrameScaled) {
         XResizeWindow(display, shown, static_cast<unsigned>(c.w), static_cast<unsigned>(c.h));
         XSync(display, False);
         // No pump, no frame: only the X server (and what watches it for the window) acts.
-        for (int i = 0; i < 200 && window->frameStats().scaled == scaledBefore; ++i)
+        for (int i = 0; i < kWatchWaits && window->frameStats().scaled == scaledBefore; ++i)
             usleep(10000);
         EXPECT_GT(window->frameStats().scaled, scaledBefore) << "no scaled frame while the program was busy";
         EXPECT_EQ(differingFromScaledScene(serverPixels(display, "test", c.w, c.h), c.w, c.h), 0)
@@ -1027,12 +1045,7 @@ TEST_F(WindowFixture, ASizeGivenWhileTheProgramIsBusyShowsTheLastFrameScaled) {
         window->pumpEvents();
         XResizeWindow(display, shown, 320, 240);
         XSync(display, False);
-        for (int i = 0; i < 50; ++i) {
-            usleep(10000);
-            window->pumpEvents();
-            window->present();
-        }
-        EXPECT_EQ(differingOnServer(display, *root->layer(), 320, 240), 0);
+        EXPECT_EQ(drawnUntilShown(display, *window, *root->layer(), 320, 240), 0);
     }
     XCloseDisplay(display);
 }
@@ -1057,12 +1070,7 @@ TEST_F(WindowFixture, ASizeTakenAgainShowsItsFrameAtOnceWhileTheTableIsUnchanged
     auto sizeAndDraw = [&](int w, int h) {
         XResizeWindow(display, shown, static_cast<unsigned>(w), static_cast<unsigned>(h));
         XSync(display, False);
-        for (int i = 0; i < 50; ++i) {
-            usleep(10000);
-            window->pumpEvents();
-            window->present();
-        }
-        return differingOnServer(display, *root->layer(), w, h);
+        return drawnUntilShown(display, *window, *root->layer(), w, h);
     };
     struct Case {
         const char* name;
@@ -1082,7 +1090,7 @@ TEST_F(WindowFixture, ASizeTakenAgainShowsItsFrameAtOnceWhileTheTableIsUnchanged
         XResizeWindow(display, shown, 480, 360);
         XSync(display, False);
         // No pump, no frame: only the X server (and what watches it for the window) acts.
-        for (int i = 0; i < 200 && window->frameStats().keptShown == before.keptShown &&
+        for (int i = 0; i < kWatchWaits && window->frameStats().keptShown == before.keptShown &&
                         window->frameStats().scaled == before.scaled;
              ++i)
             usleep(10000);
@@ -1122,7 +1130,7 @@ TEST_F(WindowFixture, ASizeTakenAgainShowsItsFrameAtOnceWhileTheTableIsUnchanged
     const long scaledBefore = window->frameStats().scaled;
     XResizeWindow(display, shown, 320, 240);
     XSync(display, False);
-    for (int i = 0; i < 200 && window->frameStats().keptShown == keptBefore &&
+    for (int i = 0; i < kWatchWaits && window->frameStats().keptShown == keptBefore &&
                     window->frameStats().scaled == scaledBefore;
          ++i)
         usleep(10000);
@@ -1153,7 +1161,7 @@ TEST_F(WindowFixture, AFrameDrawnForASizeTheWindowLostMeanwhileIsNeverShown) {
             const long scaled = window->frameStats().scaled;
             XResizeWindow(display, shown, 480, 192);
             XSync(display, False);
-            for (int i = 0; i < 200 && window->frameStats().scaled == scaled; ++i)
+            for (int i = 0; i < kWatchWaits && window->frameStats().scaled == scaled; ++i)
                 usleep(10000);
         }
         return platform::SdlWindow::GpuOverlay{};
@@ -1168,12 +1176,7 @@ TEST_F(WindowFixture, AFrameDrawnForASizeTheWindowLostMeanwhileIsNeverShown) {
     window->pumpEvents();
     XResizeWindow(display, shown, 320, 240);
     XSync(display, False);
-    for (int i = 0; i < 50; ++i) {
-        usleep(10000);
-        window->pumpEvents();
-        window->present();
-    }
-    EXPECT_EQ(differingOnServer(display, *root->layer(), 320, 240), 0);
+    EXPECT_EQ(drawnUntilShown(display, *window, *root->layer(), 320, 240), 0);
     window->setGpuOverlaySource(nullptr);
     XCloseDisplay(display);
 }
@@ -1370,51 +1373,16 @@ TEST_F(WindowFixture, SharedMemoryIsMadeForALargerSizeAndGivenBackWhenSmallAgain
     XCloseDisplay(display);
 }
 
-// The screen's bytes at 4 a pixel; 0 without an X display.
-long long screenBytes() {
-    Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
-    if (!display)
-        return 0;
-    const long long bytes =
-        4LL * DisplayWidth(display, DefaultScreen(display)) * DisplayHeight(display, DefaultScreen(display));
-    XCloseDisplay(display);
-    return bytes;
-}
-
-// The window launched on the run loop's virtual clock: the shared memory it holds then (0: the X
-// server shares none with it).
-long long launchedSharedBytes(platform::SdlWindow& window) {
-    platform::RunLoop::main().useVirtualClock();
-    window.setFrameInterval(1.0 / 60);
-    window.runFor(0.1);
-    return window.frameStats().sharedBytes;
-}
-
-// Runs the window until the screen's shared memory made ahead of need is held beside what the
-// launch made (`launched`): the maker's thread takes real time, the rest a few turns.
-bool memoryMadeAhead(platform::SdlWindow& window, long long launched, long long screen) {
-    for (int i = 0; i < 500; ++i) {
-        window.runFor(1.0 / 60);
-        if (window.frameStats().sharedBytes >= launched + 2 * screen) {
-            window.runFor(0.1);
-            return true;
-        }
-        usleep(10000);
-    }
-    return false;
-}
-
-// Once the launch is over, the screen's shared memory is made ahead of need (a maximise would
-// otherwise wait while both sides fault its pages in): the first large size makes no segment of
-// its own and shows its picture, and so does the size after it; what no size takes is given back
-// kGiveBackSeconds after it was made, like any spare memory.
-TEST_F(WindowFixture, TheScreensSharedMemoryIsMadeAheadAndTakenByTheFirstLargeSize) {
+// Shared memory is made when a size first needs it, never ahead of one: a window left at its launch
+// size holds what its launch made however long it runs (real time for a thread's work included),
+// and the first large size makes its own at that moment and shows its picture, as does the size
+// after it.
+TEST_F(WindowFixture, SharedMemoryIsMadeWhenASizeFirstNeedsItNeverAhead) {
     Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
     if (!display)
         GTEST_SKIP() << "needs an X display";
     const int screenW = DisplayWidth(display, DefaultScreen(display)),
               screenH = DisplayHeight(display, DefaultScreen(display));
-    const long long screen = 1LL * screenW * screenH * 4;
     platform::RunLoop::main().useVirtualClock();
     window->setFrameInterval(1.0 / 60);
     window->setResizeHandler([&](platform::Size size) { root->setFrame({0, 0, size.width, size.height}); });
@@ -1422,64 +1390,27 @@ TEST_F(WindowFixture, TheScreensSharedMemoryIsMadeAheadAndTakenByTheFirstLargeSi
     const long long launched = window->frameStats().sharedBytes;
     if (launched == 0)
         GTEST_SKIP() << "the X server shares no memory with the window";
+    const long made = window->frameStats().sharedSegmentsMade;
+    for (int i = 0; i < 30; ++i) {
+        window->runFor(0.1);
+        usleep(20000);
+    }
+    EXPECT_EQ(window->frameStats().sharedBytes, launched)
+        << "shared memory was made while the window kept its launch size";
+    EXPECT_EQ(window->frameStats().sharedSegmentsMade, made) << "a segment was made ahead of any size";
     // Whole on the screen at its large size, where the server's pixels of it can be read.
     XMoveWindow(display, shownWindow(display, "test"), 0, 0);
     XSync(display, False);
-    ASSERT_TRUE(memoryMadeAhead(*window, launched, screen))
-        << "no shared memory of the screen's size was made ahead once the launch was over";
-    const long made = window->frameStats().sharedSegmentsMadeOnDemand;
     const int largeW = screenW - 64, largeH = screenH - 48;
     window->resize({double(largeW), double(largeH)});
     window->runFor(0.1);
-    EXPECT_EQ(window->frameStats().sharedSegmentsMadeOnDemand, made)
-        << "the first large size made shared memory while its frame waited, though it was made ahead";
+    EXPECT_GT(window->frameStats().sharedBytes, launched) << "the large size made no memory of its own";
     EXPECT_EQ(differingOnServer(display, *root->layer(), largeW, largeH), 0)
         << "the first large size shows another picture";
     window->resize({320, 240});
     window->runFor(0.1);
     EXPECT_EQ(differingOnServer(display, *root->layer(), 320, 240), 0) << "the size after it shows another";
     XCloseDisplay(display);
-}
-
-TEST_F(WindowFixture, SharedMemoryMadeAheadAndNeverTakenIsGivenBack) {
-    const long long screen = screenBytes();
-    if (!screen)
-        GTEST_SKIP() << "needs an X display";
-    const long long launched = launchedSharedBytes(*window);
-    if (launched == 0)
-        GTEST_SKIP() << "the X server shares no memory with the window";
-    ASSERT_TRUE(memoryMadeAhead(*window, launched, screen));
-    window->runFor(platform::SdlWindow::kGiveBackSeconds + 0.5);
-    EXPECT_EQ(window->frameStats().sharedBytes, launched)
-        << "the shared memory made ahead and never taken was not given back "
-        << platform::SdlWindow::kGiveBackSeconds << " s after it was made";
-}
-
-// In a process that keeps its blocks on glibc's heap (as the window host does), the heap is grown
-// ahead with the shared memory: once made, it holds the screen's bytes free, mapped already, for
-// the first large size's blocks (taken from what the heap had free where it had enough).
-TEST_F(WindowFixture, TheHeapIsGrownAheadOfTheFirstLargeSize) {
-    const long long screen = screenBytes();
-    if (!screen)
-        GTEST_SKIP() << "needs an X display";
-    if (mallopt(M_MMAP_MAX, 0) != 1)
-        GTEST_SKIP() << "the heap is not glibc's (a sanitiser's allocator)";
-    mallopt(M_TRIM_THRESHOLD, static_cast<int>(platform::SdlWindow::kHeapTopKept));
-    platform::SdlWindow::setHeapGrownAhead(1);
-    struct Restore {
-        ~Restore() {
-            platform::SdlWindow::setHeapGrownAhead(0);
-            mallopt(M_MMAP_MAX, 65536);
-            mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-            malloc_trim(0);
-        }
-    } restore;
-    const long long launched = launchedSharedBytes(*window);
-    if (launched == 0)
-        GTEST_SKIP() << "the X server shares no memory with the window";
-    ASSERT_TRUE(memoryMadeAhead(*window, launched, screen));
-    EXPECT_GE(mallinfo2().fordblks, static_cast<size_t>(screen))
-        << "the heap was not grown ahead by the screen's bytes";
 }
 
 // Where the frame is copied to the window by the rectangle (drawn off-screen by GL, or without

@@ -6,6 +6,9 @@
 //     Runs a window titled "image window" of W x H that keeps one shared-memory image of the
 //     screen's size, attached once, and puts its whole picture through it at every size it is
 //     given: what a plain program that draws on the processor pays for a size (the reference).
+//   window_maximise image-window-grown W H
+//     The same, but its image is made at its size and made again when a size first needs more, at
+//     that moment: the reference for a window's first maximise.
 //   window_maximise measure TITLE PID SERVER_PID [--maximises N] [--settle S]
 //     Waits until the window named TITLE (of process PID) shows, lets it settle (S seconds, default
 //     3), then maximises it through the window manager (_NET_WM_STATE) and restores it, N times
@@ -47,7 +50,30 @@ using xwindows::findWindow;
 using xwindows::now;
 using xwindows::sleepFor;
 
-int imageWindow(int w0, int h0) {
+// A shared-memory image of w x h words' room (rows of `w`), attached to the server; null where it
+// cannot be had.
+XImage* sharedImage(Display* display, XShmSegmentInfo& segment, unsigned w, unsigned h) {
+    const int screen = DefaultScreen(display);
+    segment = {};
+    XImage* image = XShmCreateImage(display, DefaultVisual(display, screen),
+                                    static_cast<unsigned>(DefaultDepth(display, screen)), ZPixmap, nullptr,
+                                    &segment, w, h);
+    segment.shmid =
+        image ? shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * h, IPC_CREAT | 0600) : -1;
+    void* at = segment.shmid >= 0 ? shmat(segment.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+    if (at == reinterpret_cast<void*>(-1))
+        return nullptr;
+    segment.shmaddr = image->data = static_cast<char*>(at);
+    XShmAttach(display, &segment);
+    XSync(display, False);
+    shmctl(segment.shmid, IPC_RMID, nullptr);
+    return image;
+}
+
+// `grown`: the image is made at the window's size, and made again at a size that needs more, at
+// that moment (the old one let go): what a plain program that makes memory when a size first needs
+// it pays. Else one image of the screen's size, attached before the window shows.
+int imageWindow(int w0, int h0, bool grown) {
     Display* display = XOpenDisplay(nullptr);
     if (!display || !XShmQueryExtension(display)) {
         std::fprintf(stderr, "window_maximise: no display with MIT-SHM\n");
@@ -63,21 +89,13 @@ int imageWindow(int w0, int h0) {
     const auto screenW = static_cast<unsigned>(DisplayWidth(display, screen)),
                screenH = static_cast<unsigned>(DisplayHeight(display, screen));
     XShmSegmentInfo segment{};
-    XImage* image = XShmCreateImage(display, DefaultVisual(display, screen),
-                                    static_cast<unsigned>(DefaultDepth(display, screen)), ZPixmap, nullptr,
-                                    &segment, screenW, screenH);
-    segment.shmid =
-        image ? shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * screenH, IPC_CREAT | 0600)
-              : -1;
-    void* at = segment.shmid >= 0 ? shmat(segment.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
-    if (at == reinterpret_cast<void*>(-1)) {
+    XImage* image = grown
+                        ? sharedImage(display, segment, static_cast<unsigned>(w0), static_cast<unsigned>(h0))
+                        : sharedImage(display, segment, screenW, screenH);
+    if (!image) {
         std::fprintf(stderr, "window_maximise: no shared memory\n");
         return 2;
     }
-    segment.shmaddr = image->data = static_cast<char*>(at);
-    XShmAttach(display, &segment);
-    XSync(display, False);
-    shmctl(segment.shmid, IPC_RMID, nullptr);
     XMapWindow(display, window);
     for (;;) {
         XEvent e;
@@ -87,6 +105,20 @@ int imageWindow(int w0, int h0) {
         XWindowAttributes attributes{};
         if (!XGetWindowAttributes(display, window, &attributes))
             return 0;
+        if (grown && (attributes.width > image->width || attributes.height > image->height)) {
+            const auto w = static_cast<unsigned>(std::max(attributes.width, image->width)),
+                       h = static_cast<unsigned>(std::max(attributes.height, image->height));
+            XShmDetach(display, &segment);
+            XSync(display, False);
+            shmdt(segment.shmaddr);
+            image->data = nullptr;
+            XDestroyImage(image);
+            image = sharedImage(display, segment, w, h);
+            if (!image) {
+                std::fprintf(stderr, "window_maximise: no shared memory\n");
+                return 2;
+            }
+        }
         const int w = std::min(attributes.width, image->width),
                   h = std::min(attributes.height, image->height);
         // A picture of its own at each size: bands of colour.
@@ -304,8 +336,8 @@ int measure(const char* title, pid_t pid, pid_t server, int maximises, double se
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "image-window" && argc == 4)
-        return imageWindow(std::atoi(argv[2]), std::atoi(argv[3]));
+    if ((mode == "image-window" || mode == "image-window-grown") && argc == 4)
+        return imageWindow(std::atoi(argv[2]), std::atoi(argv[3]), mode == "image-window-grown");
     if (mode == "measure" && argc >= 5) {
         int maximises = 3;
         double settle = 3;
@@ -320,7 +352,7 @@ int main(int argc, char** argv) {
                        static_cast<pid_t>(std::atoi(argv[4])), maximises, settle);
     }
     std::fprintf(stderr,
-                 "usage: window_maximise image-window W H\n"
+                 "usage: window_maximise image-window[-grown] W H\n"
                  "       window_maximise measure TITLE PID SERVER_PID [--maximises N] [--settle S]\n");
     return 2;
 }

@@ -510,8 +510,8 @@ class LimitClock {
     // Seconds the host was idle (above) up to the last reading since start().
     double idle() const { return idle_; }
     // The server's clock at the last reading: the wall clock less only what the X server, the window
-    // manager, the checker, the host's resize watch, its main thread (whose sends hold the server)
-    // and Mesa's rasteriser threads (a swap sent under the main thread's grab ends on them) waited,
+    // manager, the checker, the host's resize watch, its main thread (the watch waits for its turn
+    // while a frame is sent) and Mesa's rasteriser threads (a swap's drawing ends on them) waited,
     // not the host's other threads (its drawing's helpers): the clock of what the X server
     // shows at the watch's word (the last frame scaled, an uncovered part repainted) and of the
     // window manager's answer.
@@ -564,9 +564,8 @@ class LimitClock {
   private:
     // A thread's seconds on a processor and waiting for one so far; serverSide: the host's resize
     // watch, main thread or Mesa's rasteriser threads, on the server's clock (the watch has the X
-    // server paint the scaled frame and repaint exposures, and the main thread's sends hold the
-    // server, a grab that the watch's paint waits for, while a swap's drawing ends on the
-    // rasteriser's threads).
+    // server paint the scaled frame and repaint exposures, and it waits for its turn while the main
+    // thread sends a frame, whose drawing on the swap path ends on the rasteriser's threads).
     // runnable: on a processor or waiting for one as it was read (a thread's wait is added to its
     // schedstat only once it runs again, so a reading alone would not show it waiting now).
     struct Times {

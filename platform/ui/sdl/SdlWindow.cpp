@@ -30,11 +30,11 @@
 #include "platform/ui/TouchScript.h"
 #include "platform/ui/sdl/EventPump.h"
 #include "platform/ui/sdl/WindowPresenter.h"
-#include "platform/ui/sdl/X11Ahead.h"
 #include "platform/ui/sdl/X11HeldConfigures.h"
 #include "platform/ui/sdl/X11Lost.h"
 #include "platform/ui/sdl/X11Map.h"
 #include "platform/ui/sdl/X11Resize.h"
+#include "platform/ui/sdl/X11Shared.h"
 
 namespace platform {
 
@@ -92,14 +92,7 @@ bool shownDriverOrAskedFor(std::string_view driver) {
     return asked && std::string_view(asked).find(driver) != std::string_view::npos;
 }
 
-// The heap grown ahead of the first large size, in screens' bytes (setHeapGrownAhead).
-int heapScreensAhead = 0;
-
 }  // namespace
-
-void SdlWindow::setHeapGrownAhead(int screens) {
-    heapScreensAhead = std::max(screens, 0);
-}
 
 struct SdlWindow::Impl {
     SDL_Window* window = nullptr;
@@ -191,11 +184,6 @@ struct SdlWindow::Impl {
     // size it was set for).
     std::shared_ptr<Timer> giveBack;
     int giveBackW = 0, giveBackH = 0;
-    // The screen's shared memory made ahead of need once the launch is over (X11Ahead.h), and the
-    // timer that starts it and then steps it on the run loop's turns.
-    std::unique_ptr<X11MemoryAhead> ahead;
-    std::shared_ptr<Timer> aheadTimer;
-    bool aheadScheduled = false;
     // The window system has the window at a size no frame was drawn for yet (as the watch saw it).
     bool sizeOwed() const {
         int w = 0, h = 0;
@@ -204,8 +192,6 @@ struct SdlWindow::Impl {
     ~Impl() {
         if (giveBack)
             giveBack->invalidate();
-        if (aheadTimer)
-            aheadTimer->invalidate();
         if (wakeEvent)
             RunLoop::main().setWakeHandler(nullptr);
         if (watch)
@@ -215,7 +201,6 @@ struct SdlWindow::Impl {
         // a black or cleared window while the GL context, the image or the scaled copy is taken
         // down.
         withdraw();
-        ahead.reset();
         watch.reset();
         output.reset();  // its GL context goes before the window
         if (window)
@@ -568,8 +553,6 @@ void SdlWindow::present() {
     const bool mappedWithFrame = mapping && mapWithFrame(f);
     sendFrame(f, mapping, mappedWithFrame);
     Launch::firstFrameShown();
-    if (!impl.aheadScheduled && !impl.hidden)
-        makeMemoryAhead();
 }
 
 // A size the program asked for: a hidden window takes it now; a shown one with the frame drawn
@@ -759,15 +742,22 @@ void SdlWindow::sendFrame(FrameInProgress& f, bool mapping, bool mappedWithFrame
     } else if (impl.watch && !mapping) {
         bool put = false;
         X11ResizeWatch::Pixels pixels;
+        // A swap hands a whole frame over in several requests where the rasteriser runs on the
+        // processor: its picture goes first, in one (X11ResizeWatch::send).
+        const std::function<bool(uint32_t*)> picture = [&](uint32_t* out) {
+            return output.drawnPictureInto(f.frame, out);
+        };
+        const bool pictureFirst =
+            !output.sendsOnlyThePicture() && !f.frame.region && output.copiesWholeFramesInParts();
         owed = !impl.watch->send(
-            f.width, f.height, f.frame.region,
+            f.width, f.height, f.frame.region, !output.sendsOnlyThePicture(),
             [&] {
                 sent = output.send(f.frame);
                 if (sent)
                     output.sentPixels(f.frame, pixels.data, pixels.pitch);
                 return sent.has_value();
             },
-            &put, &pixels);
+            &put, &pixels, pictureFirst ? &picture : nullptr);
     } else {
         sent = output.send(f.frame);
     }
@@ -786,39 +776,12 @@ void SdlWindow::sendFrame(FrameInProgress& f, bool mapping, bool mappedWithFrame
     waitToGiveBackMemory();
 }
 
-// Once the launch is over (kMemoryAheadDelay after the first frame: the work it put off comes first),
-// the screen's shared memory is made ahead of the first large size (X11Ahead.h): on a thread, then
-// a band of the server's touch a turn of the run loop. Only once a window: what the window has
-// kept small for kGiveBackSeconds since is given back with the rest, and a later large size makes
-// its own.
-void SdlWindow::makeMemoryAhead() {
-    auto& impl = *impl_;
-    impl.aheadScheduled = true;
-    impl.aheadTimer = RunLoop::main().scheduleTimer(kMemoryAheadDelay, false, [this](Timer&) {
-        auto& impl = *impl_;
-        if (impl.withdrawn)
-            return;
-        impl.ahead = X11MemoryAhead::start(impl.window, impl.output->sharedBytes(),
-                                           impl.watch ? impl.watch->sharedBytes() : 0, heapScreensAhead);
-        if (!impl.ahead)
-            return;
-        impl.aheadTimer = RunLoop::main().scheduleTimer(impl.frameInterval, true, [this](Timer& timer) {
-            auto& impl = *impl_;
-            if (impl.ahead->step(impl.output->sharedBytes(), impl.watch ? impl.watch->sharedBytes() : 0))
-                return;
-            timer.invalidate();
-            waitToGiveBackMemory();
-        });
-    });
-}
-
 // Shared memory made for a larger size than the window has (a maximise, a drag) is given back
 // once the window has kept a smaller size for kGiveBackSeconds: a new size starts the wait again,
 // and a size that needs it all ends it. Less than a megabyte spare is not worth a new segment.
 void SdlWindow::waitToGiveBackMemory() {
     auto& impl = *impl_;
-    const size_t spare = impl.output->spareSharedBytes() + (impl.watch ? impl.watch->spareSharedBytes() : 0) +
-                         (impl.ahead ? impl.ahead->heldBytes() : 0);
+    const size_t spare = impl.output->spareSharedBytes() + (impl.watch ? impl.watch->spareSharedBytes() : 0);
     const bool waiting = impl.giveBack && impl.giveBack->isValid();
     if (spare < (1u << 20)) {
         if (waiting)
@@ -843,16 +806,12 @@ void SdlWindow::giveBackMemory() {
         return;
     const bool image = impl.output->giveBackSpareSharedBytes();
     const bool kept = impl.watch && impl.watch->giveBackSpare();
-    const bool ahead = impl.ahead && impl.ahead->heldBytes();
-    if (impl.aheadTimer)
-        impl.aheadTimer->invalidate();
-    impl.ahead.reset();
 #ifdef __GLIBC__
-    // The heap's free pages too: the window host keeps every block on the heap (app/main.cpp), so
-    // what a larger size freed stays there for the next one until now.
+    // The heap's free pages too: what a larger size freed below the heap's top stays with the
+    // process until now.
     malloc_trim(0);
 #endif
-    if (image || kept || ahead)
+    if (image || kept)
         logLine("window", "shared memory given back: %.1f MB held at %dx%d",
                 static_cast<double>(frameStats().sharedBytes) / (1 << 20), impl.drawnW, impl.drawnH);
 }
@@ -1035,9 +994,8 @@ SdlWindow::FrameStats SdlWindow::frameStats() const {
         stats.keptShown = impl_->watch->keptFramesShown();
     }
     stats.sharedBytes = static_cast<long long>((impl_->output ? impl_->output->sharedBytes() : 0) +
-                                               (impl_->watch ? impl_->watch->sharedBytes() : 0) +
-                                               (impl_->ahead ? impl_->ahead->heldBytes() : 0));
-    stats.sharedSegmentsMadeOnDemand = sharedSegmentsMadeOnDemand();
+                                               (impl_->watch ? impl_->watch->sharedBytes() : 0));
+    stats.sharedSegmentsMade = sharedSegmentsMade();
     return stats;
 }
 

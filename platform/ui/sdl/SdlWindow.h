@@ -168,26 +168,15 @@ class SdlWindow {
         // Frames kept from a size the window had before, shown as they were when it took that
         // size again with the table unchanged (in place of a scaled one).
         long keptShown = 0;
-        // Shared memory with the window system held now (the window's image, the kept last
-        // frame, and what was made ahead of need and not taken yet), in bytes.
+        // Shared memory with the window system held now (the window's image and the kept last
+        // frame), in bytes: made when a size first needs it, never ahead of one.
         long long sharedBytes = 0;
-        // Shared-memory segments made while a frame waited for them (none made ahead of need
-        // counted), since the process started.
-        long sharedSegmentsMadeOnDemand = 0;
+        // Shared-memory segments made since the process started.
+        long sharedSegmentsMade = 0;
     };
-    // Seconds on the run loop's clock from the first frame to the making of the screen's shared
-    // memory ahead of need.
-    static constexpr double kMemoryAheadDelay = 1;
     // Shared memory the window's size does not need, held from a larger size it had, is given
     // back once the window has kept a smaller size this long on the run loop's clock.
     static constexpr double kGiveBackSeconds = 15;
-    // For a process that takes every block from glibc's heap and has it keep up to kHeapTopKept
-    // bytes free at its top (the window host, app/main.cpp): the heap is grown ahead of the first
-    // large size with the shared memory, by `screens` times the screen's bytes (X11Ahead.h). 0 (the
-    // default) grows none: where large blocks are mapped afresh, a block made ahead would be unmapped
-    // when freed.
-    static constexpr size_t kHeapTopKept = size_t{64} << 20;
-    static void setHeapGrownAhead(int screens);
     FrameStats frameStats() const;
     // Called after each second of window time (on the run loop's clock) that runFor spends, with
     // the frames drawn and skipped in it and the process's CPU milliseconds (all threads).
@@ -212,7 +201,6 @@ class SdlWindow {
     bool resizeWithFrame(FrameInProgress& frame);
     bool mapWithFrame(FrameInProgress& frame);
     void sendFrame(FrameInProgress& frame, bool mapping, bool mappedWithFrame);
-    void makeMemoryAhead();
     void waitToGiveBackMemory();
     void giveBackMemory();
     bool takeWindowSystemSize(Size given, int viewW, int viewH);

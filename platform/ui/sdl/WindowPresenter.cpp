@@ -19,6 +19,12 @@ namespace platform {
 
 namespace {
 
+// Mesa's rasterisers that run on the processor, by the renderer's name.
+bool rasterisedOnTheProcessor(const std::string& renderer) {
+    return renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos ||
+           renderer.find("swrast") != std::string::npos;
+}
+
 // The EGL context current on this thread, put back after the window drew with its own (the
 // engine's context shares the window's objects but keeps its own state).
 struct CurrentContext {
@@ -255,20 +261,33 @@ bool copyTableScaled(WindowImage& window, const WindowFrame& frame) {
 
 // The whole frame of the table alone (no overlay): its picture with black bars around it, as XRGB
 // words.
-bool tablePicture(const WindowFrame& frame, std::vector<uint32_t>& words) {
+// Into `out` (frame.width x frame.height words, rows packed), each word written once: bars black.
+bool tablePictureInto(const WindowFrame& frame, uint32_t* out) {
     const RetainedCompositor& table = *frame.table;
     if (!table.pixels())
         return false;
-    words.assign(static_cast<size_t>(frame.width) * frame.height, 0xFF000000u);
     const int ox = static_cast<int>(frame.originX), oy = static_cast<int>(frame.originY);
     const PixelRect shown =
         GlPresenter::clipped({ox, oy, table.pixelWidth(), table.pixelHeight()}, frame.width, frame.height);
-    for (int y = shown.y; y < shown.y + shown.height; ++y)
-        std::memcpy(words.data() + static_cast<size_t>(y) * frame.width + shown.x,
+    for (int y = 0; y < frame.height; ++y) {
+        uint32_t* row = out + static_cast<size_t>(y) * frame.width;
+        if (y < shown.y || y >= shown.y + shown.height) {
+            std::fill_n(row, frame.width, 0xFF000000u);
+            continue;
+        }
+        std::fill_n(row, shown.x, 0xFF000000u);
+        std::memcpy(row + shown.x,
                     reinterpret_cast<const uint8_t*>(table.pixels()) +
                         static_cast<size_t>(y - oy) * table.stride() + static_cast<size_t>(shown.x - ox) * 4,
                     static_cast<size_t>(shown.width) * 4);
+        std::fill_n(row + shown.x + shown.width, frame.width - shown.x - shown.width, 0xFF000000u);
+    }
     return true;
+}
+
+bool tablePicture(const WindowFrame& frame, std::vector<uint32_t>& words) {
+    words.resize(static_cast<size_t>(frame.width) * frame.height);
+    return tablePictureInto(frame, words.data());
 }
 
 // The GL paths: the window's context, and the drawing of the table and the overlay in it.
@@ -384,8 +403,11 @@ class SwapPresenter final : public GlWindowPresenter {
         : GlWindowPresenter(window, gl, std::move(drawer), display),
           surface_(surface),
           swapWithDamage_(swapWithDamage),
-          preserved_(preserved) {}
+          preserved_(preserved),
+          cpu_(rasterisedOnTheProcessor(GlPresenter::rendererName())) {}
     Path path() const override { return Path::Swap; }
+    // Mesa's software rasterisers hand a swapped frame to the X server in parts.
+    bool copiesWholeFramesInParts() const override { return cpu_; }
     // The surface takes the size the X server has for the window when it is first made current or
     // drawn after a swap (Mesa asks the server then), whatever SDL believes: a frame drawn at SDL's size
     // after the server's changed (a window manager's late answer, a user's drag whose event SDL has not read)
@@ -413,8 +435,11 @@ class SwapPresenter final : public GlWindowPresenter {
             SDL_GL_SwapWindow(window_);
         drawer_.draw(0, frame.width, frame.height, frame.pixelsPerPoint, tableScale(frame), frame.overlay,
                      frame.region);
-        if (first)
-            GlPresenter::finish();
+        // Rasterised now, not in the swap: the send then only hands the buffer over, and the resize
+        // watch, which waits while a frame is sent (X11Resize), never waits for the rasteriser's
+        // threads (a second and more on a loaded machine). It is finished before the window is mapped
+        // for the first frame too (a rasteriser may draw only at the swap).
+        GlPresenter::finish();
         // The buffer takes the window's size when the surface is first made current or drawn after
         // a swap, which may come before this frame's size was read: a context made current on the
         // window's surface between frames at the size before a resize (the engine's is made on no
@@ -446,6 +471,16 @@ class SwapPresenter final : public GlWindowPresenter {
         drawer_.readInto(0, frame.height, {0, 0, frame.width, frame.height}, words.data(), frame.width * 4);
         ++readBacks_;
         return !words.empty();
+    }
+    // The table's picture, or the back buffer read where it holds the frame as drawn.
+    bool drawnPictureInto(const WindowFrame& frame, uint32_t* out) override {
+        if (!frame.overlay.texture && tablePictureInto(frame, out))
+            return true;
+        if (misdrawn_)
+            return false;
+        drawer_.readInto(0, frame.height, {0, 0, frame.width, frame.height}, out, frame.width * 4);
+        ++readBacks_;
+        return true;
     }
     // Drawn into the window's surface at its new size (the server's) and swapped.
     bool showScaled(const WindowFrame& frame) override {
@@ -517,6 +552,7 @@ class SwapPresenter final : public GlWindowPresenter {
     EGLSurface surface_;
     SwapWithDamage swapWithDamage_;
     bool preserved_;
+    bool cpu_;
     // The last whole frame was drawn into a buffer of another size (and at what size; 0 x 0: it
     // was not), and whether that is checked.
     bool misdrawn_ = false;
@@ -662,8 +698,7 @@ WindowPresenter::Path chooseGlPath(SDL_Window* window, EGLDisplay display, SwapW
                 std::strcmp(swap, "EGL_KHR_swap_buffers_with_damage") == 0 ? "eglSwapBuffersWithDamageKHR"
                                                                            : "eglSwapBuffersWithDamageEXT"));
     }
-    const bool cpu = name.find("llvmpipe") != std::string::npos ||
-                     name.find("softpipe") != std::string::npos || name.find("swrast") != std::string::npos;
+    const bool cpu = rasterisedOnTheProcessor(name);
     const char* forcedText = std::getenv("VELMORA_GL_WINDOW");
     const std::string forced = forcedText ? forcedText : "";
     Path chosen = Path::Swap;

@@ -71,6 +71,9 @@ class WindowPresenter {
     // just mapped with that picture shows all of it already. A swap is the GL surface's own
     // hand-over, and is made whatever the window shows.
     virtual bool sendsOnlyThePicture() const { return false; }
+    // Whether send() hands a whole frame to the window system in several requests (a swap of
+    // Mesa's software rasteriser), between which another client could see half of it.
+    virtual bool copiesWholeFramesInParts() const { return false; }
     // The frame just sent (after send()), where the window's image holds it in this process's
     // memory: its native XRGB words, rows `pitch` bytes apart, what the window's kept last frame is
     // copied from. False where it is not.
@@ -80,6 +83,14 @@ class WindowPresenter {
     // The frame drawn (after draw(), before send()) as native XRGB words, rows top-down: the
     // picture a window is mapped with. False where it cannot be had.
     virtual bool drawnPicture(const WindowFrame& frame, std::vector<uint32_t>& words) = 0;
+    // The same into `out` (frame.width x frame.height words, rows packed).
+    virtual bool drawnPictureInto(const WindowFrame& frame, uint32_t* out) {
+        std::vector<uint32_t> words;
+        if (!drawnPicture(frame, words) || words.size() != static_cast<size_t>(frame.width) * frame.height)
+            return false;
+        std::copy(words.begin(), words.end(), out);
+        return true;
+    }
     // The whole frame drawn apart from the window (at a size the window does not have yet) as
     // native XRGB words, rows top-down: the picture a window is resized with. False where it
     // cannot be had.

@@ -24,8 +24,6 @@ const X11Calls& x11Calls() {
         bool xlibFound = true;
         for (const bool found : {take(xlib, x.openDisplay, "XOpenDisplay"),
                                  take(xlib, x.closeDisplay, "XCloseDisplay"),
-                                 take(xlib, x.grabServer, "XGrabServer"),
-                                 take(xlib, x.ungrabServer, "XUngrabServer"),
                                  take(xlib, x.getGeometry, "XGetGeometry"),
                                  take(xlib, x.getWindowAttributes, "XGetWindowAttributes"),
                                  take(xlib, x.changeAttributes, "XChangeWindowAttributes"),

@@ -3,6 +3,8 @@
 // X11Image), in one table loaded once from the libraries of the process: SDL's X11 driver loads
 // Xlib (X11Lost loads it before, where there is a display), and the extensions' libraries are
 // opened beside it. Nothing is linked, so a program that never opens a window never loads them.
+// There is no server grab among them: the window never holds the X server (other clients are
+// served whatever the window does); its threads take turns by a lock of their own (X11Resize).
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
@@ -14,8 +16,6 @@ struct X11Calls {
     // Xlib
     decltype(&XOpenDisplay) openDisplay = nullptr;
     decltype(&XCloseDisplay) closeDisplay = nullptr;
-    decltype(&XGrabServer) grabServer = nullptr;
-    decltype(&XUngrabServer) ungrabServer = nullptr;
     decltype(&XGetGeometry) getGeometry = nullptr;
     decltype(&XGetWindowAttributes) getWindowAttributes = nullptr;
     decltype(&XChangeWindowAttributes) changeAttributes = nullptr;

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/ui/sdl/X11Ahead.h"
 #include "platform/ui/sdl/X11Calls.h"
 #include "platform/ui/sdl/X11Shared.h"
 
@@ -23,7 +22,7 @@ int refuseAttach(Display*, XErrorEvent*) {
     return 0;
 }
 
-long madeOnDemand = 0;
+long made = 0;
 
 }  // namespace
 
@@ -77,14 +76,12 @@ bool attachSharedSegment(Display* display, size_t bytes, bool serverWrites, XShm
     segment = {};
     if (!x11Calls().shm)
         return false;
-    if (X11MemoryAhead::take(display, bytes, serverWrites, segment))
-        return true;
-    ++madeOnDemand;
+    ++made;
     return makeSharedSegment(bytes, segment) && attachMadeSegment(display, serverWrites, segment);
 }
 
-long sharedSegmentsMadeOnDemand() {
-    return madeOnDemand;
+long sharedSegmentsMade() {
+    return made;
 }
 
 void detachSharedSegment(Display* display, XShmSegmentInfo& segment) {
@@ -97,9 +94,10 @@ void detachSharedSegment(Display* display, XShmSegmentInfo& segment) {
 }
 
 Pixmap createSharedPixmap(Display* display, Drawable drawable, XShmSegmentInfo& segment, int w, int h,
-                          int depth) {
-    return x11Calls().shmCreatePixmap(display, drawable, segment.shmaddr, &segment, static_cast<unsigned>(w),
-                                      static_cast<unsigned>(h), static_cast<unsigned>(depth));
+                          int depth, char* at) {
+    return x11Calls().shmCreatePixmap(display, drawable, at ? at : segment.shmaddr, &segment,
+                                      static_cast<unsigned>(w), static_cast<unsigned>(h),
+                                      static_cast<unsigned>(depth));
 }
 
 bool putSharedImage(Display* display, Drawable drawable, GC gc, Visual* visual, int depth,

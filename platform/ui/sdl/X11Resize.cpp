@@ -43,7 +43,11 @@ struct X11ResizeWatch::Shared {
     Visual* mainVisual = nullptr;
     Visual* ownVisual = nullptr;
     int depth = 24;
-    // Taken only while the taker's server grab holds (so never while the server is waited for).
+    // What the two threads ask of the server about the window and the kept frame, one at a time:
+    // each holder ends with a round trip on its connection before it lets go, so the server has
+    // done all it was asked (a paint, a put read from our memory, a copy into the kept frame)
+    // before the other thread asks anything. The server is never held: other clients are served
+    // throughout, and only our own threads wait for each other.
     std::mutex lock;
     // The last whole frame, on the server (made by the main thread's connection), and its size.
     // Where the server shares memory with us (`shares`), the pixmap is one of the frame's size
@@ -61,12 +65,19 @@ struct X11ResizeWatch::Shared {
     bool shares = false;
     XShmSegmentInfo kept{};
     size_t keptBytes = 0;
+    // The segment's two halves take turns: `half` holds the kept frame, the other the frame of the
+    // size before or the zoom. A new size's frame goes into the other half, the frame it replaces
+    // staying where it is: no copy, and the X server, which read each half when it first held a
+    // frame of a size (servedBytes), meets no new page when a size comes again.
+    int half = 0;
+    size_t servedBytes[2] = {0, 0};
+    char* halfBase(int which) const { return kept.shmaddr + static_cast<size_t>(which) * (keptBytes / 2); }
     uint32_t* keptRow(int y) const {
-        return reinterpret_cast<uint32_t*>(kept.shmaddr) + static_cast<size_t>(y) * pixmapW;
+        return reinterpret_cast<uint32_t*>(halfBase(half)) + static_cast<size_t>(y) * pixmapW;
     }
-    // The second half of the kept segment: the last frame zoomed to a new size, put from there.
+    // The other half of the kept segment: the last frame zoomed to a new size, put from there.
     uint32_t* zoomPixels() const {
-        return shares && keptBytes ? reinterpret_cast<uint32_t*>(kept.shmaddr + keptBytes / 2) : nullptr;
+        return shares && keptBytes ? reinterpret_cast<uint32_t*>(halfBase(1 - half)) : nullptr;
     }
     // The frame the window showed at the size it had before this one, kept in the zoom's half
     // (rows packed) when the size changed: shown unscaled, as it was, when the window takes that
@@ -84,22 +95,30 @@ struct X11ResizeWatch::Shared {
     int wake[2] = {-1, -1};
     std::atomic<bool> stop{false};
 
-    // Grabs the server on `display`: once answered, no other client's request runs until ungrab().
-    void grab(Display* display, int& w, int& h) const {
-        x11Calls().grabServer(display);
-        serverSize(display, window, w, h);
+    // Takes the lock for a thread whose connection is `display`. One that finds the X server gone
+    // while it waits calls into its own connection, which ends in the lost handler (X11Lost.h),
+    // rather than waiting for a holder stuck in a dead connection.
+    // Asked again every half millisecond (a turn is a few milliseconds at most on a quiet machine).
+    std::unique_lock<std::mutex> hold(Display* display) {
+        std::unique_lock<std::mutex> held(lock, std::defer_lock);
+        while (!held.try_lock()) {
+            if (x11ServerLost())
+                x11Calls().sync(display, False);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        return held;
     }
-    void ungrab(Display* display) const {
-        x11Calls().ungrabServer(display);
-        x11Calls().flush(display);
-    }
-    // The last frame scaled to fit w x h between black bars, painted into the whole window (under
-    // the caller's grab, with the lock held): zoomed in our memory and copied by the server where
-    // the kept frame is ours, else zoomed by the server (RENDER) in one composite. `copies`: a GC of
-    // `display` for the window. False without a frame.
-    bool paintScaled(Display* display, Visual* visual, GC copies, int w, int h) {
+    // The last frame scaled to fit w x h between black bars, painted into the whole window (with the
+    // lock held, the caller's round trip to follow): zoomed in our memory and copied by the server
+    // where the kept frame is ours, else zoomed by the server (RENDER) in one composite. `copies`: a
+    // GC of `display` for the window. False without a frame. `zoomOnly`: the zoom made in our memory
+    // and nothing asked of the server, so that the next paint at that size only puts it (where the
+    // server zooms there is nothing to make ahead, and false is answered).
+    bool paintScaled(Display* display, Visual* visual, GC copies, int w, int h, bool zoomOnly = false) {
         const X11Calls& x = x11Calls();
         XRenderPictFormat* format = x.findVisualFormat(display, visual);
+        const bool ready = zoomedW == w && zoomedH == h;
+        zoomedW = zoomedH = 0;
         if (!frame || frameW < 1 || frameH < 1 || w < 1 || h < 1 || !format)
             return false;
         const double k = std::min(static_cast<double>(w) / frameW, static_cast<double>(h) / frameH);
@@ -112,28 +131,13 @@ struct X11ResizeWatch::Shared {
             // The frame is in our memory: zoomed here (nearest pixels) and put, which costs the
             // server a copy rather than a zoom. The frame of the size before goes.
             otherW = otherH = 0;
-            std::vector<int> column(static_cast<size_t>(sw));
-            for (int i = 0; i < sw; ++i)
-                column[static_cast<size_t>(i)] =
-                    std::min(frameW - 1, static_cast<int>((i + 0.5) * frameW / sw));
-            // In bands of rows on several threads: the server is held meanwhile (the caller's grab).
-            const int bands = static_cast<int>(
-                std::min<long long>(workSplitThreads(), static_cast<long long>(sw) * sh / (1 << 18)));
-            splitWork(sh, std::max(bands, 1), [&](int begin, int end) {
-                int last = -1;
-                for (int y = begin; y < end; ++y) {
-                    const int row = std::min(frameH - 1, static_cast<int>((y + 0.5) * frameH / sh));
-                    uint32_t* line = out + static_cast<size_t>(y) * sw;
-                    if (row == last) {
-                        std::memcpy(line, line - sw, static_cast<size_t>(sw) * 4);
-                        continue;
-                    }
-                    const uint32_t* in = keptRow(row);
-                    for (int i = 0; i < sw; ++i)
-                        line[i] = in[column[static_cast<size_t>(i)]];
-                    last = row;
-                }
-            });
+            if (!ready)
+                zoom(out, sw, sh);
+            if (zoomOnly) {
+                zoomedW = w;
+                zoomedH = h;
+                return true;
+            }
             if (putSharedImage(display, window, copies, visual, depth, const_cast<XShmSegmentInfo&>(kept),
                                out, sw, sh, ox, oy)) {
                 const Picture to = x.createPicture(display, window, format, 0, nullptr);
@@ -147,6 +151,8 @@ struct X11ResizeWatch::Shared {
                 return true;
             }
         }
+        if (zoomOnly)
+            return false;
         // The edges repeat outward: no border of another colour at the picture's edge.
         XRenderPictureAttributes pad{};
         pad.repeat = RepeatPad;
@@ -171,9 +177,35 @@ struct X11ResizeWatch::Shared {
         x.freePicture(display, to);
         return true;
     }
-    // The frame kept from the window's size before, put whole into the window (under the caller's
-    // grab, with the lock held) where it is of w x h and the table has not changed since: that is
-    // the right picture for the size, so the window shows it at once. False where there is none.
+    // The last frame zoomed by nearest pixel to sw x sh into `out` (rows packed), in bands of rows
+    // on several threads (the server serves other clients meanwhile).
+    void zoom(uint32_t* out, int sw, int sh) const {
+        std::vector<int> column(static_cast<size_t>(sw));
+        for (int i = 0; i < sw; ++i)
+            column[static_cast<size_t>(i)] = std::min(frameW - 1, static_cast<int>((i + 0.5) * frameW / sw));
+        const int bands = static_cast<int>(
+            std::min<long long>(workSplitThreads(), static_cast<long long>(sw) * sh / (1 << 18)));
+        splitWork(sh, std::max(bands, 1), [&](int begin, int end) {
+            int last = -1;
+            for (int y = begin; y < end; ++y) {
+                const int row = std::min(frameH - 1, static_cast<int>((y + 0.5) * frameH / sh));
+                uint32_t* line = out + static_cast<size_t>(y) * sw;
+                if (row == last) {
+                    std::memcpy(line, line - sw, static_cast<size_t>(sw) * 4);
+                    continue;
+                }
+                const uint32_t* in = keptRow(row);
+                for (int i = 0; i < sw; ++i)
+                    line[i] = in[column[static_cast<size_t>(i)]];
+                last = row;
+            }
+        });
+    }
+    // The zoom made ahead of its put (paintScaled's zoomOnly) for a window of w x h; 0 x 0: none.
+    int zoomedW = 0, zoomedH = 0;
+    // The frame kept from the window's size before, put whole into the window (with the lock held)
+    // where it is of w x h and the table has not changed since: that is the right picture for the
+    // size, so the window shows it at once. False where there is none.
     bool paintOther(Display* display, Visual* visual, GC copies, int w, int h) {
         if (otherStale.exchange(false))
             otherW = otherH = 0;
@@ -187,11 +219,14 @@ struct X11ResizeWatch::Shared {
         right = paintOther(display, visual, copies, w, h);
         return right || paintScaled(display, visual, copies, w, h);
     }
-    // Before the kept frame takes a new size: the frame it holds (whole, at frameW x frameH) copied
-    // into the zoom's half of `into` (the kept segment, or the larger one replacing it) as the
-    // frame of the size before. Under the caller's grab, taken with a round trip, and the lock.
+    // Before the kept frame takes a new size: the frame it holds (whole, at frameW x frameH) kept as
+    // the frame of the size before, where it is (the new size's frame then goes into the other
+    // half: `into` is the kept segment) or copied into the second half of a larger segment
+    // replacing it (whose first half then takes the new frame). Under the lock (the server has done
+    // with the segment: every holder ends with a round trip).
     void keepOther(const XShmSegmentInfo& into, size_t intoBytes) {
         otherW = otherH = 0;
+        zoomedW = zoomedH = 0;
         otherStale = false;
         const bool behind = keptBehind;
         // The new size's frame is kept whole next.
@@ -199,7 +234,10 @@ struct X11ResizeWatch::Shared {
         const size_t bytes = static_cast<size_t>(frameW) * frameH * 4;
         if (behind || !shares || !frame || !keptBytes || bytes == 0 || bytes > intoBytes / 2)
             return;
-        std::memcpy(into.shmaddr + intoBytes / 2, kept.shmaddr, bytes);
+        if (into.shmaddr == kept.shmaddr)
+            half = 1 - half;
+        else
+            std::memcpy(into.shmaddr + intoBytes / 2, halfBase(half), bytes);
         otherW = frameW;
         otherH = frameH;
     }
@@ -240,6 +278,8 @@ struct X11ResizeWatch::Shared {
                 detachSharedSegment(main, kept);
                 kept = made;
                 keptBytes = attached ? larger : 0;
+                half = 0;
+                servedBytes[0] = servedBytes[1] = 0;
             } else {
                 keepOther(kept, keptBytes);
                 if (frame)
@@ -249,7 +289,7 @@ struct X11ResizeWatch::Shared {
             frameW = w;
             frameH = h;
             if (keptBytes)
-                frame = createSharedPixmap(main, window, kept, w, h, depth);
+                frame = createSharedPixmap(main, window, kept, w, h, depth, halfBase(half));
             pixmapW = w;
             pixmapH = h;
             if (!frame) {
@@ -282,8 +322,8 @@ struct X11ResizeWatch::Shared {
         return true;
     }
     // A segment of the kept frame's size (its zoom's half beside it) in place of a larger one, the
-    // frame copied over (not the frame of the size before); under the caller's grab (taken with a
-    // round trip: the server has done with the old one) and the lock.
+    // frame copied over (not the frame of the size before); under the lock (the server has done
+    // with the old one: every holder ends with a round trip).
     bool fitKept() {
         const size_t bytes = static_cast<size_t>(frameW) * frameH * 4;
         if (!shares || !frame || keptBytes <= 2 * bytes)
@@ -291,7 +331,7 @@ struct X11ResizeWatch::Shared {
         XShmSegmentInfo smaller{};
         if (!attachSharedSegment(main, 2 * bytes, true, smaller))
             return false;
-        std::memcpy(smaller.shmaddr, kept.shmaddr, bytes);
+        std::memcpy(smaller.shmaddr, halfBase(half), bytes);
         const Pixmap moved = createSharedPixmap(main, window, smaller, frameW, frameH, depth);
         if (!moved) {
             detachSharedSegment(main, smaller);
@@ -301,6 +341,8 @@ struct X11ResizeWatch::Shared {
         detachSharedSegment(main, kept);
         kept = smaller;
         keptBytes = 2 * bytes;
+        half = 0;
+        servedBytes[0] = servedBytes[1] = 0;
         frame = moved;
         // The frame of the size before goes with the memory (it was the larger one).
         otherW = otherH = 0;
@@ -308,7 +350,7 @@ struct X11ResizeWatch::Shared {
     }
     // Rectangles of `pixels` (rows `pitch` bytes apart, the frame's own pixels) copied into the kept
     // frame's memory, a large one in bands of rows on several threads. The server must not be using
-    // the kept frame meanwhile: the caller holds the grab, taken with a round trip.
+    // the kept frame meanwhile: the caller holds the lock, whose last holder ended with a round trip.
     void copyKept(const uint8_t* pixels, int pitch, const std::vector<PixelRect>& rects) {
         for (const PixelRect& r : rects) {
             const int bands = static_cast<int>(std::min<long long>(
@@ -469,28 +511,27 @@ void X11ResizeWatch::watch() {
         }
         int w = 0, h = 0;
         bool uncovered = false, newSize = false;
-        s.grab(s.own, w, h);
-        // Every event the server made before the grab has come with its answer: the exposures a
-        // size change makes, often read apart from its configure, are painted with it, not again.
-        const bool gone = !read();
-        if (firstMap)
-            exposed.clear();
-        if (gone) {
-            s.ungrab(s.own);
-            return;
-        }
         {
-            std::lock_guard<std::mutex> held(s.lock);
+            std::unique_lock<std::mutex> held = s.hold(s.own);
+            // The window's size now, a round trip: every event the server made before it has come
+            // with its answer (the exposures a size change makes, often read apart from its
+            // configure, are painted with it, not again).
+            serverSize(s.own, s.window, w, h);
+            const bool gone = !read();
+            if (firstMap)
+                exposed.clear();
+            if (gone)
+                return;
+            bool asked = false, painted = false, right = false;
             if (w >= 1 && h >= 1 && (w != s.shownW || h != s.shownH)) {
                 // A new size, or an exposure while the window shows a scaled frame: the frame kept
                 // from that size if the table is as it was, else the last one scaled. Either way the
                 // frame for the size is drawn and sent.
-                bool right = false;
                 if (s.paintForSize(s.own, s.ownVisual, s.ownGc(), w, h, right)) {
                     s.shownW = s.shownH = 0;
-                    ++(right ? keptShown_ : scaled_);
+                    painted = true;
                 }
-                newSize = true;
+                asked = newSize = true;
             } else if (w >= 1 && h >= 1 && !exposed.empty() && s.frame && w == s.frameW && h == s.frameH) {
                 // Uncovered at the size of the frame it shows: repainted from the kept frame now,
                 // whatever the main thread is doing.
@@ -498,9 +539,16 @@ void X11ResizeWatch::watch() {
                     x.copyArea(s.own, s.frame, s.window, s.ownGc(), r.x, r.y, static_cast<unsigned>(r.width),
                                static_cast<unsigned>(r.height), r.x, r.y);
                 uncovered = !resized && lost;
+                asked = true;
             }
+            // Done by the server before the main thread may write the memory it read or send a
+            // frame over it.
+            if (asked)
+                x.sync(s.own, False);
+            // Counted once the server has painted it.
+            if (painted)
+                ++(right ? keptShown_ : scaled_);
         }
-        s.ungrab(s.own);
         if (uncovered) {
             lost = obscured;
             // What the server copied from the window while another window covered part of it
@@ -537,15 +585,9 @@ bool X11ResizeWatch::giveBackSpare() {
     Shared& s = *shared_;
     if (!spareSharedBytes())
         return false;
-    int serverW = 0, serverH = 0;
-    s.grab(s.main, serverW, serverH);
-    bool given = false;
-    {
-        std::lock_guard<std::mutex> held(s.lock);
-        given = s.fitKept();
-    }
-    s.ungrab(s.main);
-    return given;
+    // fitKept's attach and detach each end with a round trip.
+    std::unique_lock<std::mutex> held = s.hold(s.main);
+    return s.fitKept();
 }
 
 bool X11ResizeWatch::configuredSize(int& w, int& h) const {
@@ -559,51 +601,105 @@ bool X11ResizeWatch::takeUncovered() {
     return uncovered_.exchange(false);
 }
 
-bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects,
-                          const std::function<bool()>& send, bool* sent, const Pixels* pixels) {
+bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects, bool mustSend,
+                          const std::function<bool()>& send, bool* sent, const Pixels* pixels,
+                          const std::function<bool(uint32_t*)>* pictureInto) {
     Shared& s = *shared_;
     const X11Calls& x = x11Calls();
+    std::unique_lock<std::mutex> held = s.hold(s.main);
+    // The window's size before the send, a round trip (the watch's last paint is done too): a frame
+    // for a size it no longer has is not put over the watch's picture for the new one.
     int serverW = 0, serverH = 0;
-    s.grab(s.main, serverW, serverH);
-    const bool sized = serverW == w && serverH == h;
-    *sent = send();
-    {
-        std::lock_guard<std::mutex> held(s.lock);
-        if (sized && *sent) {
-            // The window shows this frame: what it sent is kept (all of it at a new size).
-            const bool whole = s.frameOf(w, h) || !rects;
-            if (s.frame && s.gc && pixels && pixels->data && s.shares) {
-                // From our memory into the kept frame's: the server copies nothing.
-                s.copyKept(pixels->data, pixels->pitch,
-                           whole ? std::vector<PixelRect>{{0, 0, w, h}} : *rects);
-            } else if (s.frame && s.gc) {
-                if (whole) {
-                    x.copyArea(s.main, s.window, s.frame, s.gc, 0, 0, static_cast<unsigned>(w),
-                               static_cast<unsigned>(h), 0, 0);
-                    s.padEdges();
-                } else
-                    for (const PixelRect& r : *rects) {
-                        x.copyArea(s.main, s.window, s.frame, s.gc, r.x, r.y, static_cast<unsigned>(r.width),
-                                   static_cast<unsigned>(r.height), r.x, r.y);
-                        if (r.x + r.width >= w || r.y + r.height >= h)
-                            s.padEdges();
-                    }
+    serverSize(s.main, s.window, serverW, serverH);
+    bool sized = serverW == w && serverH == h;
+    bool shownFirst = false;
+    *sent = false;
+    if (sized || mustSend) {
+        // A send that must go out all the same (a swap: the surface's buffer takes the window's size
+        // only after one) is covered right after it: the zoom is made first, so nothing of ours
+        // runs between the two.
+        if (!sized && serverW >= 1 && serverH >= 1)
+            s.paintScaled(s.main, s.mainVisual, s.gc, serverW, serverH, true);
+        // The whole frame shown first in one request, from the kept frame made of it: a send of
+        // several requests (Mesa's software swap splits a large frame) then changes nothing anyone
+        // sees, where it would otherwise show half a frame between two of them.
+        if (sized && pictureInto && !rects && s.shares) {
+            s.frameOf(w, h);
+            if (s.frame && s.gc && s.shares && (*pictureInto)(s.keptRow(0))) {
+                x.copyArea(s.main, s.frame, s.window, s.gc, 0, 0, static_cast<unsigned>(w),
+                           static_cast<unsigned>(h), 0, 0);
+                s.servedBytes[s.half] = std::max(s.servedBytes[s.half], static_cast<size_t>(w) * h * 4);
+                shownFirst = true;
             }
-            if (whole)
-                s.keptBehind = false;
-            s.shownW = w;
-            s.shownH = h;
-        } else if (serverW >= 1 && serverH >= 1) {
-            // Drawn for a size the window no longer has, or not shown as drawn (a swap of a buffer
-            // of another size): what it put is covered before anyone sees it, and not kept.
-            s.keptBehind = true;
-            bool right = false;
-            if (s.paintForSize(s.main, s.mainVisual, s.gc, serverW, serverH, right))
-                ++(right ? keptShown_ : scaled_);
-            s.shownW = s.shownH = 0;
         }
+        *sent = send();
+        // A send that did not show the frame as drawn (a swap of a buffer of another size) put
+        // something else: the frame's picture, kept already, goes over it again at once, the next
+        // request on this connection.
+        if (!*sent && shownFirst)
+            x.copyArea(s.main, s.frame, s.window, s.gc, 0, 0, static_cast<unsigned>(w),
+                       static_cast<unsigned>(h), 0, 0);
+        // And after it, a round trip (the send is done): a window manager may have changed the size
+        // while the frame was on its way. Then the frame may show in the corner of the new size
+        // until it is covered just below, before the watch (waiting for the lock) paints anything.
+        if (sized)
+            serverSize(s.main, s.window, serverW, serverH);
+        sized = sized && serverW == w && serverH == h;
     }
-    s.ungrab(s.main);
+    bool asked = false, painted = false, right = false;
+    if (sized && (*sent || shownFirst)) {
+        // The window shows this frame: what it sent is kept (all of it at a new size).
+        const bool whole = s.frameOf(w, h) || !rects || shownFirst;
+        if (shownFirst) {
+            // Kept already.
+        } else if (s.frame && s.gc && pixels && pixels->data && s.shares) {
+            // From our memory into the kept frame's: the server copies nothing.
+            s.copyKept(pixels->data, pixels->pitch, whole ? std::vector<PixelRect>{{0, 0, w, h}} : *rects);
+            // Where the server has not read that much of the half yet (its first frame of a size this
+            // large), it reads it now, putting the same pixels again, while the window is at the size:
+            // a size taken again later (the frame of the size before, shown at once) then costs it no
+            // first touch of a page while the window waits for it.
+            const size_t bytes = static_cast<size_t>(w) * h * 4;
+            if (whole && bytes > s.servedBytes[s.half]) {
+                x.copyArea(s.main, s.frame, s.window, s.gc, 0, 0, static_cast<unsigned>(w),
+                           static_cast<unsigned>(h), 0, 0);
+                s.servedBytes[s.half] = bytes;
+                asked = true;
+            }
+        } else if (s.frame && s.gc) {
+            if (whole) {
+                x.copyArea(s.main, s.window, s.frame, s.gc, 0, 0, static_cast<unsigned>(w),
+                           static_cast<unsigned>(h), 0, 0);
+                s.padEdges();
+            } else
+                for (const PixelRect& r : *rects) {
+                    x.copyArea(s.main, s.window, s.frame, s.gc, r.x, r.y, static_cast<unsigned>(r.width),
+                               static_cast<unsigned>(r.height), r.x, r.y);
+                    if (r.x + r.width >= w || r.y + r.height >= h)
+                        s.padEdges();
+                }
+            asked = true;
+        }
+        // A new size's pixmap is made on this connection: made before the watch names it.
+        asked = asked || whole;
+        if (whole)
+            s.keptBehind = false;
+        s.shownW = w;
+        s.shownH = h;
+    } else if (serverW >= 1 && serverH >= 1) {
+        // Drawn for a size the window no longer has, or not shown as drawn (a swap of a buffer of
+        // another size): not kept, and the window shows the last frame scaled (or the frame kept
+        // from that size) instead, whatever the send put.
+        s.keptBehind = true;
+        painted = s.paintForSize(s.main, s.mainVisual, s.gc, serverW, serverH, right);
+        s.shownW = s.shownH = 0;
+        asked = true;
+    }
+    // Done by the server before the watch paints from the kept frame or over the window.
+    if (asked)
+        x.sync(s.main, False);
+    if (painted)
+        ++(right ? keptShown_ : scaled_);
     return sized;
 }
 
@@ -612,39 +708,36 @@ void X11ResizeWatch::keep(const std::vector<uint32_t>& words, int w, int h) {
     const X11Calls& x = x11Calls();
     if (w < 1 || h < 1 || words.size() != static_cast<size_t>(w) * h || (s.depth != 24 && s.depth != 32))
         return;
-    int serverW = 0, serverH = 0;
-    s.grab(s.main, serverW, serverH);
-    {
-        std::lock_guard<std::mutex> held(s.lock);
-        s.frameOf(w, h);
-        const bool copied = s.frame && s.gc && s.shares;
-        if (copied) {
-            // Into the kept frame's memory: nothing through the server's socket.
-            s.copyKept(reinterpret_cast<const uint8_t*>(words.data()), w * 4, {{0, 0, w, h}});
-            s.keptBehind = false;
-            s.shownW = w;
-            s.shownH = h;
-        }
-        // XPutImage only reads the words (opaque or not: the copy is shown through a visual of
-        // depth 24, or scaled by RENDER with the window's format).
-        XImage* image = s.frame && s.gc && !copied
-                            ? x.createImage(s.main, s.mainVisual, static_cast<unsigned>(s.depth), ZPixmap, 0,
-                                            reinterpret_cast<char*>(const_cast<uint32_t*>(words.data())),
-                                            static_cast<unsigned>(w), static_cast<unsigned>(h), 32, w * 4)
-                            : nullptr;
-        if (image) {
-            image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-            x.putImage(s.main, s.frame, s.gc, image, 0, 0, 0, 0, static_cast<unsigned>(w),
-                       static_cast<unsigned>(h));
-            image->data = nullptr;  // the words are the caller's
-            XDestroyImage(image);
-            s.padEdges();
-            s.keptBehind = false;
-            s.shownW = w;
-            s.shownH = h;
-        }
+    std::unique_lock<std::mutex> held = s.hold(s.main);
+    s.frameOf(w, h);
+    const bool copied = s.frame && s.gc && s.shares;
+    if (copied) {
+        // Into the kept frame's memory: nothing through the server's socket.
+        s.copyKept(reinterpret_cast<const uint8_t*>(words.data()), w * 4, {{0, 0, w, h}});
+        s.keptBehind = false;
+        s.shownW = w;
+        s.shownH = h;
     }
-    s.ungrab(s.main);
+    // XPutImage only reads the words (opaque or not: the copy is shown through a visual of depth 24,
+    // or scaled by RENDER with the window's format).
+    XImage* image = s.frame && s.gc && !copied
+                        ? x.createImage(s.main, s.mainVisual, static_cast<unsigned>(s.depth), ZPixmap, 0,
+                                        reinterpret_cast<char*>(const_cast<uint32_t*>(words.data())),
+                                        static_cast<unsigned>(w), static_cast<unsigned>(h), 32, w * 4)
+                        : nullptr;
+    if (image) {
+        image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+        x.putImage(s.main, s.frame, s.gc, image, 0, 0, 0, 0, static_cast<unsigned>(w),
+                   static_cast<unsigned>(h));
+        image->data = nullptr;  // the words are the caller's
+        XDestroyImage(image);
+        s.padEdges();
+        s.keptBehind = false;
+        s.shownW = w;
+        s.shownH = h;
+    }
+    // Done by the server (the kept frame's pixmap made, its pixels put) before the watch reads it.
+    x.sync(s.main, False);
 }
 
 }  // namespace platform

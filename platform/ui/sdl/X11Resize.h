@@ -4,17 +4,20 @@
 // the last whole frame sent (a pixmap, brought up to date by the rectangle as frames are sent); a
 // thread of its own, on a connection of its own, watches the window's size and, when it changes to
 // one no frame was sent at, shows that copy scaled to fit (the shape kept) between black bars:
-// zoomed in our memory by nearest pixel and copied by the server where the kept frame is ours,
-// else zoomed by the server (RENDER), in one request. What another window uncovers it repaints from that copy
-// too, at once: the server keeps no copy of the window's own (backing store would have it draw
-// every frame twice, and copy the window's contents at every size). The main thread lays out and draws the
-// frame for the size meanwhile. Frames are sent while no other client can change the window's size (a server
-// grab held for the send): a frame drawn at a size the window no longer has is covered again by the scaled
-// copy before anyone sees it, never left as the corner of a stale frame. Xlib and the RENDER library are
-// taken from the process (SDL's X11 driver loaded them), not linked. Where the server allows, the kept
-// frame's pixels are shared memory of ours (X11Shared.h), filled from the frame's own pixels: keeping
-// a frame then costs the server nothing. That memory is made at the first frame's size, at the
-// screen's when a frame first needs more, and at the frame's again when given back (giveBackSpare).
+// zoomed in our memory by nearest pixel and copied by the server where the kept frame is ours, else
+// zoomed by the server (RENDER), in one request. What another window uncovers it repaints from that
+// copy too, at once: the server keeps no copy of the window's own (backing store would have it draw
+// every frame twice, and copy the window's contents at every size). The main thread lays out and
+// draws the frame for the size meanwhile. The server is never held (no grab): the two threads take
+// turns under a lock of ours, each ending its turn with a round trip, so the server has done what one
+// asked before the other asks anything; a frame is sent only while the window has its size (a round
+// trip before the send) and covered with the scaled copy at once where the size changed while it was
+// on its way (a round trip after), so a stale frame is never left in the corner of a new size. Xlib
+// and the RENDER library are taken from the process (SDL's X11 driver loaded them), not linked. Where
+// the server allows, the kept frame's pixels are shared memory of ours (X11Shared.h), filled from the
+// frame's own pixels: keeping a frame then costs the server nothing. That memory is made at the first
+// frame's size, at the screen's when a frame first needs more (at that moment, never ahead), and at
+// the frame's again when given back (giveBackSpare).
 // There the frame of the size before is kept too (in the zoom's half, until a zoom needs it): a
 // window maximised, restored and maximised again while the table did not change shows that frame
 // at once, unscaled, as the right picture, while the frame for the size is drawn.
@@ -44,20 +47,26 @@ class X11ResizeWatch {
     X11ResizeWatch(const X11ResizeWatch&) = delete;
     X11ResizeWatch& operator=(const X11ResizeWatch&) = delete;
 
-    // Main thread: runs `send`, which puts the frame drawn at w x h pixels (its rectangles
-    // `rects`, or all of it when null) to the window, while the window's size cannot change. At
-    // that size the rectangles are kept for the scaled frames; at another (the window was resized
-    // while the frame was drawn) the window is covered with the last frame scaled again, and
-    // false is answered: the frame for the new size is owed. `sent` answers what send() did; a
-    // send that answers false (the frame not shown as drawn) is covered the same way. `pixels`,
-    // which send() may fill: the frame as sent, in this process's memory, where the window's image
-    // has it; the rectangles are then kept from there, else the server copies them from the window.
+    // Main thread: runs `send`, which puts the frame drawn at w x h pixels (its rectangles `rects`,
+    // or all of it when null) to the window, where the window has that size (a round trip before
+    // it; `mustSend`: run all the same, a send the presenter cannot leave out). At that size, still
+    // had after the send (a round trip after it), the rectangles are kept for the scaled frames; at
+    // another (the window was resized while the frame was drawn or sent) the window is covered
+    // with the last frame scaled again, and false is answered: the frame for the new size is owed.
+    // `sent` answers what send() did (false where it was not run); a send that answers false (the
+    // frame not shown as drawn) is covered the same way. `pixels`, which send() may fill: the frame
+    // as sent, in this process's memory, where the window's image has it; the rectangles are then
+    // kept from there, else the server copies them from the window.
     struct Pixels {
         const uint8_t* data = nullptr;  // native XRGB words
         int pitch = 0;                  // bytes from one row to the next
     };
-    bool send(int w, int h, const std::vector<PixelRect>* rects, const std::function<bool()>& send,
-              bool* sent, const Pixels* pixels = nullptr);
+    // `pictureInto`, where the send puts a whole frame in several requests (a swap): writes the
+    // whole frame's picture (w x h native XRGB words, rows packed) into the memory given, the kept
+    // frame's, which is then shown in one request before the send, so no one sees half a frame.
+    bool send(int w, int h, const std::vector<PixelRect>* rects, bool mustSend,
+              const std::function<bool()>& send, bool* sent, const Pixels* pixels = nullptr,
+              const std::function<bool(uint32_t*)>* pictureInto = nullptr);
     // Main thread: the window shows `words` (w x h native XRGB words, rows top-down) whole (mapped
     // or resized with it): kept as the last frame.
     void keep(const std::vector<uint32_t>& words, int w, int h);

@@ -16,24 +16,22 @@ namespace platform {
 bool x11SharesMemory(Display* display);
 // The same, and the server makes pixmaps of our segments (of 32-bit words, as images are).
 bool x11SharesPixmaps(Display* display);
-// Attaches a new segment of `bytes` to the server (`serverWrites`: the server may draw into it):
-// one made ahead of need where one of that size waits (X11Ahead.h), else made now; false, with
-// nothing left behind, where it cannot. The segment goes when both sides detach it, however the
-// process ends.
+// Attaches a new segment of `bytes` to the server (`serverWrites`: the server may draw into it),
+// made now; false, with nothing left behind, where it cannot. The segment goes when both sides detach it,
+// however the process ends.
 bool attachSharedSegment(Display* display, size_t bytes, bool serverWrites, XShmSegmentInfo& segment);
 // The two halves of that: a segment of `bytes` mapped in this process alone (any thread), and it
 // attached to the server (false, and unmapped here, where the server refuses it).
 bool makeSharedSegment(size_t bytes, XShmSegmentInfo& segment);
-// The segments attachSharedSegment made new (none taken from those made ahead) since the process
-// started.
-long sharedSegmentsMadeOnDemand();
+// The segments attachSharedSegment made since the process started.
+long sharedSegmentsMade();
 bool attachMadeSegment(Display* display, bool serverWrites, XShmSegmentInfo& segment);
 // Detaches a segment attached above (waits for the server) and unmaps it here.
 void detachSharedSegment(Display* display, XShmSegmentInfo& segment);
-// A pixmap of w x h whose pixels are the segment's (rows of w 32-bit words); 0 where it cannot be
-// made.
+// A pixmap of w x h whose pixels are the segment's from `at` on (its start where null; rows of w
+// 32-bit words); 0 where it cannot be made.
 Pixmap createSharedPixmap(Display* display, Drawable drawable, XShmSegmentInfo& segment, int w, int h,
-                          int depth);
+                          int depth, char* at = nullptr);
 
 // Puts `pixels` (w x h words, rows packed, inside the segment) to (x, y) of `drawable`.
 bool putSharedImage(Display* display, Drawable drawable, GC gc, Visual* visual, int depth,
