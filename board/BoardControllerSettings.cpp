@@ -37,11 +37,7 @@ constexpr const char* kSettingsGameKey = "currentGame";
 }  // namespace
 
 void BoardController::writeStats() {
-    if (saveTimer_) {
-        saveTimer_->invalidate();
-        saveTimer_.reset();
-    }
-    saveEverything(true);
+    writeStatsSoon();
     // Waits for the game's file too (the save model, SaveQueue.h): the program may be ended
     // without a word once it is in the background.
     prefs().synchronize();
