@@ -7,6 +7,7 @@
 #include "board/CustomImages.h"
 #include "board/GameTable.h"
 #include "board/MenuController.h"
+#include "board/SaveOnMain.h"
 #include "board/SavedGameFile.h"
 #include "board/ScoreLayer.h"
 #include "board/StatTracking.h"
@@ -123,7 +124,7 @@ void BoardController::keepCorruptSavedGame(const std::vector<uint8_t>& data, boo
     if (!inFile) {
         auto& p = prefs();
         p.remove(kSettingsGameKey);
-        p.synchronize();
+        p.synchronizeSoon();
     }
 }
 
@@ -278,26 +279,20 @@ void BoardController::moveOldSaveToItsFile(int number, const std::vector<uint8_t
         dropOldSave("the game has its own file");
         return;
     }
-    struct Outcome {
-        bool ok = false;
-        std::string error;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    platform::SaveQueue::shared().write(savedgame::file(), savedgame::frame(number, archive),
-                                        [outcome](const platform::SaveReport& report) {
-                                            outcome->ok = report.written();
-                                            outcome->error = report.error;
-                                        });
-    // At the launch, before the first frame: the settings must not lose their copy first.
-    platform::SaveQueue::shared().waitUntilDone();
-    if (!outcome->ok) {
-        platform::logLine("board",
-                          "the game an older build kept in the settings stays there: its own file "
-                          "cannot be written (%s)",
-                          outcome->error.c_str());
-        return;
-    }
-    dropOldSave("it is now in its own file");
+    // The settings keep their copy until the file is known written (nothing waits for it); a later
+    // save of the game that took the write's place leaves it to the next launch, which finds the
+    // file.
+    writeReportingOnMain(savedgame::file(), savedgame::frame(number, archive),
+                         whileAlive(this, [this](const platform::SaveReport& report) {
+                             if (report.written())
+                                 dropOldSave("it is now in its own file");
+                             else if (report.outcome == platform::SaveOutcome::Failed)
+                                 platform::logLine(
+                                     "board",
+                                     "the game an older build kept in the settings stays there: its own file "
+                                     "cannot be written (%s)",
+                                     report.error.c_str());
+                         }));
 }
 
 void BoardController::dropOldSave(const char* why) {

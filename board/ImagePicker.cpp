@@ -1,14 +1,13 @@
 #include "board/ImagePicker.h"
 
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <new>
 #include <system_error>
 
 #include "board/BlockAlertView.h"
 #include "board/BoardController.h"
 #include "board/CustomImages.h"
+#include "board/SaveOnMain.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
@@ -21,9 +20,6 @@ std::shared_ptr<ImagePicker>& sharedSlot() {
     static std::shared_ptr<ImagePicker> picker;
     return picker;
 }
-
-// How often the main thread looks for the save thread's report of a picked picture's write.
-constexpr double kPictureReportCheckSeconds = 0.05;
 
 // A path typed or given on the command line can be long, but not unboundedly so.
 constexpr long kMaxPathLength = 4096;
@@ -160,39 +156,12 @@ void CustomImagePicked(BoardController& board, bool cardBack, int previousWallpa
     }
     // Written on the save thread, after the saves asked before it; the main thread takes its report
     // on a later turn and shows the picture once it is stored (the stored file is what is shown).
-    struct Written {
-        std::mutex mutex;
-        std::condition_variable landed;
-        std::optional<platform::SaveReport> report;
-    };
-    auto written = std::make_shared<Written>();
-    platform::SaveQueue::shared().write(dir / (cardBack ? kCustomCardBackFile : kCustomWallpaperFile),
-                                        std::move(*bytes), [written](const platform::SaveReport& report) {
-                                            std::lock_guard<std::mutex> lock(written->mutex);
-                                            written->report = report;
-                                            written->landed.notify_all();
-                                        });
     std::weak_ptr<BoardController> weak = board.weak_from_this();
-    platform::RunLoop::main().scheduleTimer(
-        kPictureReportCheckSeconds, true,
-        [weak, written, cardBack, previousWallpaper](platform::Timer& timer) {
-            std::optional<platform::SaveReport> report;
-            {
-                std::unique_lock<std::mutex> lock(written->mutex);
-                // Under a virtual clock (tests, the headless host) the write takes no virtual time,
-                // as the run loop's background work does, so every run sees the picture at the
-                // same turn; a test holding the save thread sees it still on its way.
-                if (platform::RunLoop::main().hasVirtualClock() &&
-                    !platform::SaveQueue::shared().heldForTests())
-                    written->landed.wait(lock, [&] { return written->report.has_value(); });
-                report = written->report;
-            }
-            if (!report)
-                return;
-            timer.invalidate();
-            if (auto b = weak.lock())
-                CustomImageStored(*b, cardBack, previousWallpaper, *report);
-        });
+    writeReportingOnMain(dir / (cardBack ? kCustomCardBackFile : kCustomWallpaperFile), std::move(*bytes),
+                         [weak, cardBack, previousWallpaper](const platform::SaveReport& report) {
+                             if (auto b = weak.lock())
+                                 CustomImageStored(*b, cardBack, previousWallpaper, report);
+                         });
 }
 
 void CustomImageStored(BoardController& board, bool cardBack, int previousWallpaper,

@@ -809,12 +809,22 @@ TEST_F(LostFilesTest, AnOldSaveWhoseOwnFileCannotBeWrittenStaysInTheSettings) {
     EXPECT_FALSE(platform::Preferences::standard().dataForKey("currentGame"));
     quit();
     EXPECT_FALSE(platform::Preferences::standard().dataForKey("currentGame"));
-    // With room from the start, the launch itself moves the copy to the game's own file.
+    // With room from the start, the launch itself moves the copy to the game's own file, and the
+    // settings let it go once the file is written, a turn later: the launch waits for neither.
     forgetEverything();
     std::filesystem::copy_file(stem.string() + ".plist", platform::Paths::shared().preferencesFile());
     platform::Preferences::resetStandard();
+    platform::Preferences::standard();  // loaded (its read waits for what was asked before) first
+    const int waitsBefore = platform::SaveQueue::shared().waitsWhileHeld();
+    platform::SaveQueue::shared().holdForTests(true);
     launch();
+    EXPECT_EQ(platform::SaveQueue::shared().waitsWhileHeld(), waitsBefore)
+        << "the launch waited for the disk";
     EXPECT_EQ(board(), last);
+    EXPECT_TRUE(platform::Preferences::standard().dataForKey("currentGame"))
+        << "dropped before its file landed";
+    platform::SaveQueue::shared().holdForTests(false);
+    clock.advance(0.1);
     EXPECT_FALSE(platform::Preferences::standard().dataForKey("currentGame"));
     auto moved = platform::readFile(savedgame::file());
     ASSERT_TRUE(moved);
