@@ -719,15 +719,13 @@ TEST_F(WindowFixture, TheFirstFrameIsShownWithoutAGlReadBack) {
         GTEST_SKIP() << "needs an X display";
     EXPECT_EQ(differingOnServer(display, *root->layer(), 320, 240), 0)
         << "the first frame shows another picture than the tree";
-    XCloseDisplay(display);
-    // The copy and software paths only put the window's picture: the one it was mapped with is
-    // not put again.
-    if (!window->usesGL() || window->copiesChangedRects()) {
-        EXPECT_EQ(window->frameStats().sentPixels, 0)
-            << "the frame the window was mapped with was sent again";
-    }
-    if (!window->usesGL() || !window->makeGLCurrent())
+    // Every path is mapped with the table's picture and sends nothing more for it: the swap path
+    // neither draws it through GL nor swaps it.
+    EXPECT_EQ(window->frameStats().sentPixels, 0) << "the frame the window was mapped with was sent again";
+    if (!window->usesGL() || !window->makeGLCurrent()) {
+        XCloseDisplay(display);
         return;
+    }
     // An overlay then shows (an opaque green texture at the top left): GL draws it over the table,
     // and the rest of the first frame stays.
     const uint8_t green[] = {0, 255, 0, 255};
@@ -750,6 +748,23 @@ TEST_F(WindowFixture, TheFirstFrameIsShownWithoutAGlReadBack) {
     expectRgb(20, 20, 0, 1, 0, "the overlay");
     expectRgb(130, 110, 1, 0, 0, "the table's square");
     expectRgb(300, 200, 0, 0, 1, "the table's ground");
+    // What the X server shows: on the swap path the window's first GL frame, drawn whole (the
+    // surface held no frame of ours), never the overlay's rectangle over black.
+    auto serverShows = [&](int x, int y, uint32_t rgb) {
+        for (int attempt = 0; attempt < 250; ++attempt) {
+            if (attempt > 0)
+                usleep(20000);
+            auto shown = serverPixels(display, "test", 320, 240);
+            if (shown.size() == size_t(320) * 240 &&
+                (shown[static_cast<size_t>(y) * 320 + x] & 0xFFFFFF) == rgb)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(serverShows(20, 20, 0x00FF00)) << "the overlay is not on the screen";
+    EXPECT_TRUE(serverShows(130, 110, 0xFF0000)) << "the table's square is not on the screen";
+    EXPECT_TRUE(serverShows(300, 200, 0x0000FF)) << "the table's ground is not on the screen";
+    XCloseDisplay(display);
     window->setGpuOverlaySource(nullptr);
     window->makeGLCurrent();
     glDeleteTextures(1, &texture);

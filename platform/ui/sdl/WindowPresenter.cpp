@@ -420,8 +420,29 @@ class SwapPresenter final : public GlWindowPresenter {
     bool windowSystemSize(int& width, int& height) override {
         return serverWindowSize(window_, width, height);
     }
-    bool keepsFrames() const override { return preserved_; }
+    // Until GL has drawn a whole frame into the surface its buffer holds none of ours.
+    bool keepsFrames() const override { return preserved_ && glDrawn_; }
+    // The launch's frame (the table alone, the window still hidden) is its picture, which the
+    // window is mapped with (SdlWindow::mapWithFrame): drawn on the processor, so the launch's
+    // first present waits for no GL draw, driver's first shader build or swap. The hidden
+    // window's empty surface is swapped all the same (it shows nothing), so the first GL frame,
+    // drawn whole, takes the size the window has then.
+    bool sendsOnlyThePicture() const override { return pictureOnly_; }
     bool draw(const WindowFrame& frame) override {
+        pictureOnly_ = drawnW_ == 0 && !frame.overlay.texture && !frame.region && frame.table->pixels();
+        if (pictureOnly_) {
+            previous_ = CurrentContext{};
+            if (makeCurrent())
+                SDL_GL_SwapWindow(window_);
+            end();
+            noteShown(frame);
+            return true;
+        }
+        return drawWithGl(frame);
+    }
+
+  private:
+    bool drawWithGl(const WindowFrame& frame) {
         if (!begin(frame))
             return false;
         // A surface takes a new window size only when it is first made current or drawn after a
@@ -459,9 +480,12 @@ class SwapPresenter final : public GlWindowPresenter {
         if (!frame.region) {
             misdrawnW_ = misdrawn_ ? frame.width : 0;
             misdrawnH_ = misdrawn_ ? frame.height : 0;
+            glDrawn_ = glDrawn_ || !misdrawn_;
         }
         return true;
     }
+
+  public:
     // The table alone is its picture; with the overlay, read from the back buffer just drawn (the
     // context is still current).
     bool drawnPicture(const WindowFrame& frame, std::vector<uint32_t>& words) override {
@@ -490,9 +514,17 @@ class SwapPresenter final : public GlWindowPresenter {
         SDL_GL_SwapWindow(window_);
         SDL_PumpEvents();  // the pixels go now, not with the connection's next round trip
         end();
+        glDrawn_ = true;
         return true;
     }
     std::optional<std::vector<PixelRect>> send(const WindowFrame& frame) override {
+        // A launch's picture the window was not mapped with (a window shown without it) is
+        // drawn through GL after all.
+        if (pictureOnly_) {
+            pictureOnly_ = false;
+            if (!drawWithGl(frame))
+                return std::nullopt;
+        }
         std::vector<PixelRect> sent{{0, 0, frame.width, frame.height}};
         bool swapped = false;
         if (frame.region && swapWithDamage_) {
@@ -511,10 +543,7 @@ class SwapPresenter final : public GlWindowPresenter {
         // trip to the window system (a frame that shows a second late): they go now.
         SDL_PumpEvents();
         end();
-        drawnW_ = frame.width;
-        drawnH_ = frame.height;
-        shown_ = frame.overlay;
-        pixelsPerPoint_ = frame.pixelsPerPoint;
+        noteShown(frame);
         if (misdrawn_) {
             misdrawn_ = false;
             return std::nullopt;
@@ -531,9 +560,16 @@ class SwapPresenter final : public GlWindowPresenter {
             previous.restore();
             return {};
         }
+        // The launch's picture alone shown: the table's texture is brought up to date first.
+        if (!glDrawn_ && lastTable_ && lastTable_->pixels()) {
+            const std::vector<PixelRect> whole{{0, 0, lastTable_->pixelWidth(), lastTable_->pixelHeight()}};
+            drawer_.upload(lastTable_->pixels(), lastTable_->pixelWidth(), lastTable_->pixelHeight(),
+                           lastTable_->stride(), whole);
+            drawer_.setOrigin(lastOriginX_, lastOriginY_);
+        }
         // A kept back buffer holds the frame last shown; otherwise (what a swap leaves there is
         // undefined) the frame is drawn again into it and read.
-        if (!preserved_ || w != drawnW_ || h != drawnH_)
+        if (!preserved_ || !glDrawn_ || w != drawnW_ || h != drawnH_)
             drawer_.draw(0, w, h, pixelsPerPoint_, pixelsPerPoint_, shown_);
         std::vector<uint8_t> rgba = GlPresenter::readPixels(0, w, h);
         previous.restore();
@@ -549,6 +585,16 @@ class SwapPresenter final : public GlWindowPresenter {
     }
 
   private:
+    void noteShown(const WindowFrame& frame) {
+        drawnW_ = frame.width;
+        drawnH_ = frame.height;
+        lastTable_ = frame.table;
+        lastOriginX_ = frame.originX;
+        lastOriginY_ = frame.originY;
+        shown_ = frame.overlay;
+        pixelsPerPoint_ = frame.pixelsPerPoint;
+    }
+
     EGLSurface surface_;
     SwapWithDamage swapWithDamage_;
     bool preserved_;
@@ -559,6 +605,10 @@ class SwapPresenter final : public GlWindowPresenter {
     int misdrawnW_ = 0, misdrawnH_ = 0;
     bool checksBuffer_ = true;
     int drawnW_ = 0, drawnH_ = 0;  // the last frame's size; 0 before the first
+    bool pictureOnly_ = false;     // this frame is the launch's picture, not drawn through GL
+    bool glDrawn_ = false;         // GL has drawn a whole frame into the surface
+    const RetainedCompositor* lastTable_ = nullptr;
+    double lastOriginX_ = 0, lastOriginY_ = 0;
     GlPresenter::Overlay shown_;
     double pixelsPerPoint_ = 1;
 };
