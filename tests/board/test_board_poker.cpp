@@ -112,6 +112,15 @@ class BoardPokerTest : public BoardTestFixture {
             clock.advance(0.1);
         ASSERT_TRUE(holdem->waitingOnHuman()) << holdem->handSummary();
     }
+    // A launch at a table of four seats, where hands go quickly (the bar is the same at any count).
+    void startFourSeatTable(std::shared_ptr<TexasHoldEm>& holdem) {
+        launch();
+        board().startGameNumber(kTexasHoldEmGame);
+        poker().defaults.seats = PokerGame::minPlayers();
+        board().startGameNumber(kTexasHoldEmGame);
+        holdem = std::dynamic_pointer_cast<TexasHoldEm>(board().game());
+        ASSERT_TRUE(holdem);
+    }
     BoardController& board() const { return *delegate->controller(); }
     BoardPokerState& poker() const { return board().poker(); }
     std::shared_ptr<StandInHoldEm> table() const {
@@ -751,13 +760,8 @@ TEST_F(BoardPokerTest, EachHoldEmHandCountsOneStartAndOneResult) {
 // picture, for good); and the turn list holds the hand in play only (it once kept every turn of
 // every hand). Counted at each deal, a dozen hands in, against the first deal.
 TEST_F(BoardPokerTest, HoldEmHandsKeepNoBubbleAndNoTurnOfHandsGone) {
-    launch();
-    board().startGameNumber(kTexasHoldEmGame);
-    // Four seats: hands go quickly.
-    poker().defaults.seats = PokerGame::minPlayers();
-    board().startGameNumber(kTexasHoldEmGame);
-    auto holdem = std::dynamic_pointer_cast<TexasHoldEm>(board().game());
-    ASSERT_TRUE(holdem);
+    std::shared_ptr<TexasHoldEm> holdem;
+    startFourSeatTable(holdem);
     auto table = board().getTableLayer();
     auto bubblesShown = [&] {
         int count = 0;
@@ -1005,13 +1009,8 @@ TEST_F(BoardPokerTest, HoldEmHandsDrawWithoutAFailure) {
 // its tag and its picture), at the user's turns and at each hand's end, the rebuy state of a
 // short stack included; and a raise amount the table changes alone is drawn again.
 TEST_F(BoardPokerTest, HoldEmBarKeptThroughHandsAndTurnsShowsWhatAFreshBarShows) {
-    launch();
-    board().startGameNumber(kTexasHoldEmGame);
-    // Four seats: hands go quickly, and the bar is the same.
-    poker().defaults.seats = PokerGame::minPlayers();
-    board().startGameNumber(kTexasHoldEmGame);
-    auto holdem = std::dynamic_pointer_cast<TexasHoldEm>(board().game());
-    ASSERT_TRUE(holdem);
+    std::shared_ptr<TexasHoldEm> holdem;
+    startFourSeatTable(holdem);
     platform::Layer& root = *board().getTableLayer()->rootLayer();
     // One line a bar layer: not shown, or shown with its tag and its picture.
     const auto shown = [&] {
