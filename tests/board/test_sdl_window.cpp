@@ -1,10 +1,12 @@
 // The desktop window on the display (Xvfb in CI) or SDL's offscreen driver when none is set.
 #include <GLES2/gl2.h>
 #include <dlfcn.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -22,6 +24,7 @@
 #include <sys/wait.h>
 
 #include "platform/ui/sdl/X11Lost.h"
+#include "platform/ui/sdl/X11WatchHook.h"
 #include "tests/board/XWindows.h"
 #endif
 
@@ -1062,6 +1065,50 @@ TEST_F(WindowFixture, ASizeGivenWhileTheProgramIsBusyShowsTheLastFrameScaled) {
         XSync(display, False);
         EXPECT_EQ(drawnUntilShown(display, *window, *root->layer(), 320, 240), 0);
     }
+    XCloseDisplay(display);
+}
+
+// A size the window takes just after the watch asked the server for the last one, its configure read
+// with that answer's events: the watch paints the size it was answered and then the new one, never
+// leaving the first scaled frame in the corner of the window (the new size's configure once went
+// unanswered, the watch waiting for an event that had come already).
+Display* takenLateDisplay = nullptr;
+Window takenLateWindow = 0;
+std::atomic<int> takenLateCalls{0};
+
+TEST_F(WindowFixture, ASizeTakenWhileTheWatchPaintsTheOneBeforeIsScaledToo) {
+    Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
+    if (!display)
+        GTEST_SKIP() << "needs an X display";
+    window->present();
+    ASSERT_TRUE(viewable(display, "test"));
+    takenLateDisplay = display;
+    takenLateWindow = shownWindow(display, "test");
+    takenLateCalls = 0;
+    // At the watch's answer of 200 x 260 the window takes another size, whose configure is on the
+    // watch's connection before it reads its events (this thread waits meanwhile, not using the
+    // display).
+    auto resizeOnAnswer = [](int connection, int w, int h) {
+        if (w != 200 || h != 260 || takenLateCalls++ != 0)
+            return;
+        XResizeWindow(takenLateDisplay, takenLateWindow, 480, 192);
+        XSync(takenLateDisplay, False);
+        pollfd readable{connection, POLLIN, 0};
+        poll(&readable, 1, 5000);
+    };
+    if (!platform::setX11WatchAnsweredHook(resizeOnAnswer))
+        GTEST_SKIP() << "built without the window checks' hooks";
+    const long scaledBefore = window->frameStats().scaled;
+    XResizeWindow(display, takenLateWindow, 200, 260);
+    XSync(display, False);
+    // No pump, no frame: the watch alone paints both sizes.
+    for (int i = 0; i < kWatchWaits && window->frameStats().scaled < scaledBefore + 2; ++i)
+        usleep(10000);
+    platform::setX11WatchAnsweredHook(nullptr);
+    EXPECT_EQ(takenLateCalls.load(), 1);
+    EXPECT_GE(window->frameStats().scaled, scaledBefore + 2) << "the later size was never painted";
+    EXPECT_EQ(differingFromScaledScene(serverPixels(display, "test", 480, 192), 480, 192), 0)
+        << "the window does not show its last frame scaled to the size it took last";
     XCloseDisplay(display);
 }
 

@@ -17,10 +17,15 @@
 #include "platform/ui/sdl/X11Calls.h"
 #include "platform/ui/sdl/X11Lost.h"
 #include "platform/ui/sdl/X11Shared.h"
+#include "platform/ui/sdl/X11WatchHook.h"
 
 namespace platform {
 
 namespace {
+
+#ifdef VELMORA_TEST_HOOKS
+std::atomic<void (*)(int, int, int)> watchAnsweredHook{nullptr};
+#endif
 
 // The window's size on the server now (a round trip); 0 x 0 where it cannot be had.
 void serverSize(Display* display, ::Window window, int& w, int& h) {
@@ -467,9 +472,13 @@ void X11ResizeWatch::watch() {
     // reached neither the window nor the kept frame. The exposures a size change brings, on a
     // window nothing covered, are repainted from the kept frame and owe nothing more.
     bool obscured = false, lost = false;
+    // A size the window took after the last one painted for, its configure read with that paint's
+    // events: asked for again at once, with no event left to wake the watch for it.
+    bool sizeOwed = false;
     while (!s.stop) {
         // The events read together: a size change comes with the exposures it makes.
-        bool configured = false, resized = false, firstMap = false;
+        bool configured = sizeOwed, resized = false, firstMap = false;
+        sizeOwed = false;
         std::vector<PixelRect> exposed;
         // Reads what has come; false once the window is gone.
         auto read = [&] {
@@ -517,6 +526,10 @@ void X11ResizeWatch::watch() {
             // with its answer (the exposures a size change makes, often read apart from its
             // configure, are painted with it, not again).
             serverSize(s.own, s.window, w, h);
+#ifdef VELMORA_TEST_HOOKS
+            if (auto hook = watchAnsweredHook.load())
+                hook(ConnectionNumber(s.own), w, h);
+#endif
             const bool gone = !read();
             if (firstMap)
                 exposed.clear();
@@ -548,6 +561,10 @@ void X11ResizeWatch::watch() {
             // Counted once the server has painted it.
             if (painted)
                 ++(right ? keptShown_ : scaled_);
+            // The last configure names the size the server answered unless it came after that
+            // answer (read above): the window has changed size since, and this paint was for the
+            // size before.
+            sizeOwed = configured && w >= 1 && h >= 1 && (lastW != w || lastH != h);
         }
         if (uncovered) {
             lost = obscured;
@@ -564,6 +581,16 @@ void X11ResizeWatch::watch() {
         if (uncovered || newSize)
             RunLoop::main().dispatchAsync([] {});
     }
+}
+
+bool setX11WatchAnsweredHook(void (*hook)(int connection, int w, int h)) {
+#ifdef VELMORA_TEST_HOOKS
+    watchAnsweredHook = hook;
+    return true;
+#else
+    (void)hook;
+    return false;
+#endif
 }
 
 // The kept frame's memory changes on the main thread alone: read without the lock.

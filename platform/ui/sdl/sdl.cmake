@@ -16,9 +16,11 @@ if(VELMORA_SDL2_FOUND AND VELMORA_SDL_GL_FOUND)
     PUBLIC_LIBS platform_ui platform_layers platform_foundation
     PRIVATE_LIBS PkgConfig::VELMORA_SDL_GL ${CMAKE_DL_LIBS})
   target_include_directories(platform_ui_sdl SYSTEM PRIVATE ${VELMORA_SDL2_INCLUDE_DIRS})
-  # The checks' hold on SDL's configures is compiled in only for the test builds.
+  # The checks' hold on SDL's configures and their hook in the resize watch are compiled in only
+  # for the test builds.
   if(VELMORA_TEST_HOOKS)
-    set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/X11HeldConfigures.cpp PROPERTIES
+    set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/X11HeldConfigures.cpp
+                                ${CMAKE_CURRENT_LIST_DIR}/X11Resize.cpp PROPERTIES
       COMPILE_DEFINITIONS VELMORA_TEST_HOOKS=1)
   endif()
   target_compile_options(platform_ui_sdl PRIVATE ${VELMORA_SDL2_CFLAGS_OTHER})
