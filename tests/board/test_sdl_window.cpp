@@ -1,8 +1,8 @@
 // The desktop window on the display (Xvfb in CI) or SDL's offscreen driver when none is set.
 #include <GLES2/gl2.h>
 #include <dlfcn.h>
-#include <poll.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
