@@ -217,9 +217,13 @@ void drawDamaged(GraphicsContext& bitmap, const LayerWalk& walk, const std::vect
     const Rect whole{0, 0, bitmap.pixelWidth() / scale, bitmap.pixelHeight() / scale};
     bitmap.save();
     bitmap.clipToPath(clip);
-    bitmap.clearRect(whole);
+    // The background put in place of what was there in one pass over the pixels, not a clear and
+    // a fill (two over a new size's whole picture, 33 MB at 3840 x 2160): on a clip of whole
+    // pixels a copy of the colour leaves what the colour over a clear does.
+    bitmap.setBlendMode(BlendMode::Copy);
     bitmap.setFillColor(background);
     bitmap.fillRect(whole);
+    bitmap.setBlendMode(BlendMode::Normal);
     walk.draw(bitmap, &region, 2 / scale);
     bitmap.restore();
 }
