@@ -236,6 +236,9 @@ struct GraphicsContext::Impl {
     cairo_t* cr = nullptr;
     // The bitmap's pixels (rows packed), drawn by Cairo in place; takeImage() hands them on.
     PixelBuffer backing;
+    // Or the caller's memory (createBitmapOver), rows `externalStride` bytes apart.
+    unsigned char* external = nullptr;
+    int externalStride = 0;
     GState state;
     std::vector<GState> saved;
     std::vector<LayerRecord> layers;
@@ -336,9 +339,12 @@ struct GraphicsContext::Impl {
             cairo_surface_destroy(surface);
             surface = nullptr;
         }
-        if (surface == nullptr && !backing.empty()) {
-            surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(backing.data()),
-                                                          CAIRO_FORMAT_ARGB32, width, height, width * 4);
+        if (surface == nullptr && (!backing.empty() || external != nullptr)) {
+            surface = external != nullptr ? cairo_image_surface_create_for_data(external, CAIRO_FORMAT_ARGB32,
+                                                                                width, height, externalStride)
+                                          : cairo_image_surface_create_for_data(
+                                                reinterpret_cast<unsigned char*>(backing.data()),
+                                                CAIRO_FORMAT_ARGB32, width, height, width * 4);
             if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
                 cairo_surface_destroy(surface);
                 surface = nullptr;
@@ -700,6 +706,36 @@ std::unique_ptr<GraphicsContext> GraphicsContext::createBitmapReusing(Image&& pr
     const double scale = (std::isfinite(contentsScale) && contentsScale > 0) ? contentsScale : 1.0;
     return std::unique_ptr<GraphicsContext>(
         new GraphicsContext(bitmapOver(std::move(backing), pixelWidth, pixelHeight, scale, true)));
+}
+
+std::unique_ptr<GraphicsContext> GraphicsContext::createBitmapOver(uint32_t* pixels, int pixelWidth,
+                                                                   int pixelHeight, int stride,
+                                                                   double contentsScale) {
+    const double scale = (std::isfinite(contentsScale) && contentsScale > 0) ? contentsScale : 1.0;
+    auto impl = std::make_unique<Impl>();
+    impl->scale = scale;
+    if (pixels == nullptr || pixelWidth <= 0 || pixelHeight <= 0 || pixelWidth > kMaxBitmapSide ||
+        pixelHeight > kMaxBitmapSide || stride < pixelWidth * 4 || stride % 4 != 0) {
+        graphics_detail::logError("bitmap of %d x %d pixels over memory refused", pixelWidth, pixelHeight);
+        return std::unique_ptr<GraphicsContext>(new GraphicsContext(std::move(impl)));
+    }
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight, stride);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        graphics_detail::logError("cannot make a bitmap of %d x %d pixels over memory", pixelWidth,
+                                  pixelHeight);
+        cairo_surface_destroy(surface);
+        return std::unique_ptr<GraphicsContext>(new GraphicsContext(std::move(impl)));
+    }
+    impl->external = reinterpret_cast<unsigned char*>(pixels);
+    impl->externalStride = stride;
+    impl->surface = surface;
+    impl->cr = cairo_create(surface);
+    impl->width = pixelWidth;
+    impl->height = pixelHeight;
+    setFontOptions(impl->cr);
+    impl->applyMatrix();
+    return std::unique_ptr<GraphicsContext>(new GraphicsContext(std::move(impl)));
 }
 
 GraphicsContext::GraphicsContext(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -1251,6 +1287,10 @@ Image GraphicsContext::takeImage() {
     Impl& d = *impl_;
     if (d.surface == nullptr) {
         return {};
+    }
+    // The caller's memory stays the caller's: a copy of it.
+    if (d.external != nullptr) {
+        return makeImage();
     }
     cairo_surface_flush(d.surface);
     // Unfinished transparency layers hold groups on the Cairo context; they go with it.

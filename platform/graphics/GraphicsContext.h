@@ -85,6 +85,13 @@ class GraphicsContext {
     // either way.
     static std::unique_ptr<GraphicsContext> createBitmapReusing(Image&& previous, int pixelWidth,
                                                                 int pixelHeight, double contentsScale = 1);
+    // A bitmap drawn on the caller's memory as it is (nothing cleared): pixelWidth x pixelHeight
+    // premultiplied ARGB32 words, rows `stride` bytes apart (a multiple of 4, at least the width's),
+    // which the caller keeps for the context's life. takeImage() answers a copy. Memory it cannot
+    // draw on gives a context that accepts every call and draws nothing, with a log line.
+    static std::unique_ptr<GraphicsContext> createBitmapOver(uint32_t* pixels, int pixelWidth,
+                                                             int pixelHeight, int stride,
+                                                             double contentsScale = 1);
     ~GraphicsContext();
     GraphicsContext(const GraphicsContext&) = delete;
     GraphicsContext& operator=(const GraphicsContext&) = delete;

@@ -10,6 +10,7 @@
 #include <typeinfo>
 
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/WorkSplit.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Path.h"
 #include "platform/layers/Layer.h"
@@ -79,6 +80,29 @@ std::string layerDrawnAt(const LayerWalk& walk, const Rect& box, double scale) {
                   layer.name().empty() ? "" : " ", layer.name().c_str(), found->box.x(), found->box.y(),
                   found->box.width(), found->box.height());
     return text;
+}
+
+// The caller's memory a picture is about to be drawn on whole, first touched in bands of rows on
+// the work split's threads where it is large: the window's image at a new size is shared memory
+// whose pages the kernel gives and zeroes at their first touch (8,000 at 3840 x 2160), which the
+// drawing would otherwise take one at a time on one thread. What it held is drawn over.
+void touchInParallel(uint32_t* pixels, int width, int height, int stride) {
+    constexpr size_t kSplitBytes = size_t{8} << 20;
+    constexpr size_t kPage = 4096;
+    if (static_cast<size_t>(stride) * height < kSplitBytes)
+        return;
+    auto* bytes = reinterpret_cast<unsigned char*>(pixels);
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    splitWork(height, workSplitThreads(), [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            unsigned char* row = bytes + static_cast<size_t>(y) * stride;
+            // A byte of each page the row meets (its first, and every page's start after it).
+            const auto at = reinterpret_cast<uintptr_t>(row);
+            row[0] = 0;
+            for (uintptr_t page = (at / kPage + 1) * kPage; page < at + rowBytes; page += kPage)
+                row[page - at] = 0;
+        }
+    });
 }
 
 }  // namespace
@@ -160,16 +184,28 @@ RetainedCompositor::RetainedCompositor() = default;
 RetainedCompositor::~RetainedCompositor() = default;
 
 std::vector<PixelRect> RetainedCompositor::update(Layer& root, Size size, double scale, double time,
-                                                  Color background) {
+                                                  Color background, const PixelTarget* into) {
     if (!(scale > 0) || !std::isfinite(scale))
         scale = 1;
     int w = static_cast<int>(std::ceil(size.width * scale));
     int h = static_cast<int>(std::ceil(size.height * scale));
     if (w <= 0 || h <= 0)
         return {};
-    // A bitmap whose context could not be made again after a failure is made anew.
-    if (!bitmap_ || w != width_ || h != height_ || scale != scale_ || bitmap_->failed()) {
-        bitmap_ = GraphicsContext::createBitmap(w, h, scale);
+    uint32_t* const over = into && into->pixels && into->stride >= w * 4 ? into->pixels : nullptr;
+    const int overStride = over ? into->stride : 0;
+    // A bitmap whose context could not be made again after a failure is made anew; one on other
+    // memory than the caller's now (or on the caller's, now none) too, drawn whole.
+    if (!bitmap_ || w != width_ || h != height_ || scale != scale_ || bitmap_->failed() || over != over_ ||
+        overStride != overStride_) {
+        bitmap_.reset();
+        if (over) {
+            touchInParallel(over, w, h, overStride);
+            bitmap_ = GraphicsContext::createBitmapOver(over, w, h, overStride, scale);
+        } else {
+            bitmap_ = GraphicsContext::createBitmap(w, h, scale);
+        }
+        over_ = over;
+        overStride_ = overStride;
         width_ = w;
         height_ = h;
         scale_ = scale;
@@ -195,7 +231,11 @@ std::vector<PixelRect> RetainedCompositor::update(Layer& root, Size size, double
         logLine("layers", "a drawing of the frame failed%s%s (%s); drawn again",
                 layer.empty() ? "" : ", drawing ", layer.c_str(), bitmap_->lastFailure().c_str());
         if (bitmap_->failed()) {
+            // A bitmap of its own from now on: the caller's memory is drawn whole by the next update
+            // that gives it.
             bitmap_ = GraphicsContext::createBitmap(w, h, scale);
+            over_ = nullptr;
+            overStride_ = 0;
             damage.assign(1, PixelRect{0, 0, w, h});
         }
         drawDamaged(*bitmap_, walk, damage, background);
@@ -217,9 +257,13 @@ void drawDamaged(GraphicsContext& bitmap, const LayerWalk& walk, const std::vect
     const Rect whole{0, 0, bitmap.pixelWidth() / scale, bitmap.pixelHeight() / scale};
     bitmap.save();
     bitmap.clipToPath(clip);
-    bitmap.clearRect(whole);
+    // The background put in place of what was there in one pass over the pixels, not a clear and
+    // a fill (two over a new size's whole picture, 33 MB at 3840 x 2160): on a clip of whole
+    // pixels a copy of the colour leaves what the colour over a clear does.
+    bitmap.setBlendMode(BlendMode::Copy);
     bitmap.setFillColor(background);
     bitmap.fillRect(whole);
+    bitmap.setBlendMode(BlendMode::Normal);
     walk.draw(bitmap, &region, 2 / scale);
     bitmap.restore();
 }

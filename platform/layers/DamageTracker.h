@@ -62,6 +62,13 @@ class DamageTracker {
 void drawDamaged(GraphicsContext& bitmap, const LayerWalk& walk, const std::vector<PixelRect>& damage,
                  Color background);
 
+// Memory of the caller's a RetainedCompositor may keep its picture in (the window's image, where
+// nothing is drawn over the table): premultiplied ARGB32 words, rows `stride` bytes apart.
+struct PixelTarget {
+    uint32_t* pixels = nullptr;
+    int stride = 0;
+};
+
 class RetainedCompositor {
   public:
     RetainedCompositor();
@@ -73,13 +80,21 @@ class RetainedCompositor {
     // then the items that meet them are drawn once, under one clip. A drawing that fails costs
     // itself only, logged with the layer it was drawing: the damage is drawn again (the whole
     // frame on a new bitmap when the old one cannot draw any more), never a blank frame after.
-    std::vector<PixelRect> update(Layer& root, Size size, double scale, double time, Color background);
+    // With `into`, the picture is kept in the caller's memory rather than a bitmap of its own (no
+    // copy of it to make): drawn where it changed while the same memory (address and stride) is
+    // given again, and whole, never reading what it held, when other memory or none is given (the
+    // caller may have written it, moved it or let it go meanwhile). The caller keeps the memory
+    // until the next update and lets nothing else write it meanwhile.
+    std::vector<PixelRect> update(Layer& root, Size size, double scale, double time, Color background,
+                                  const PixelTarget* into = nullptr);
     // The bitmap: premultiplied ARGB32 words, rows top-down, `stride` bytes apart; null before
     // the first update.
     const uint32_t* pixels() const;
     int stride() const;
     int pixelWidth() const { return width_; }
     int pixelHeight() const { return height_; }
+    // Whether the picture is kept in the caller's memory (update's `into`).
+    bool keptInCallersMemory() const { return over_ != nullptr; }
     // The next update redraws everything.
     void invalidate() { tracker_.reset(); }
     // Whether the picture may change with time alone (an animation runs in the tree).
@@ -91,6 +106,9 @@ class RetainedCompositor {
     int width_ = 0, height_ = 0;
     double scale_ = 0;
     std::optional<Color> background_;
+    // The caller's memory the bitmap draws on (null: its own), and its stride.
+    uint32_t* over_ = nullptr;
+    int overStride_ = 0;
     // This frame's walk, kept to the next: a look at the same unchanged tree (the engine's overlay
     // before the next frame) uses it again.
     std::shared_ptr<const LayerWalk> walk_;

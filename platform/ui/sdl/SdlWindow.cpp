@@ -634,8 +634,21 @@ bool SdlWindow::compose(FrameInProgress& f) {
     // puts it into the table's picture (and reports it not visible), which this frame then shows.
     f.overlay = overlaySource_ ? overlaySource_() : GpuOverlay{};
     const GpuOverlay& overlay = f.overlay;
-    f.damage =
-        impl.screen.update(*root_->layer(), place.content, place.k, RunLoop::main().now(), Color{0, 0, 0, 1});
+    // Where the path shows the table's picture as it is, the picture is kept in the window's image
+    // itself: a frame then copies nothing of it (a new size's is 24-33 MB at 3840 x 2160). Only
+    // beside the watch: without it the last frame is zoomed from the table's picture into that
+    // same image (showLastFrameScaled).
+    PixelTarget into;
+    const TableInWindow table{viewW,
+                              viewH,
+                              static_cast<int>(place.x),
+                              static_cast<int>(place.y),
+                              static_cast<int>(std::ceil(place.content.width * place.k)),
+                              static_cast<int>(std::ceil(place.content.height * place.k))};
+    const bool intoImage = impl.watch && place.x == table.x && place.y == table.y &&
+                           impl.output->tableTarget(table, overlay.visible && overlay.texture != 0, into);
+    f.damage = impl.screen.update(*root_->layer(), place.content, place.k, RunLoop::main().now(),
+                                  Color{0, 0, 0, 1}, intoImage ? &into : nullptr);
     const bool overlayChanged =
         overlay.visible != impl.shown.visible ||
         (overlay.visible && (overlay.generation != impl.shown.generation ||

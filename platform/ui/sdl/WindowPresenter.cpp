@@ -145,9 +145,10 @@ SDL_Surface* pictureFor(const RetainedCompositor& table) {
 // where the picture does not reach: whole rows moved (the picture is opaque, drawn over black, so its
 // alpha byte is the image's unused one), each pixel written once. A large rectangle
 // (a new size's whole frame, into an image faulted in as it is first written) is copied in bands
-// of rows on several threads.
+// of rows on several threads. `inPlace`: the picture is kept in the image there already (only the
+// black is written).
 void copyRows(SDL_Surface* image, const RetainedCompositor& table, int ox, int oy, Uint32 black,
-              const PixelRect& r) {
+              const PixelRect& r, bool inPlace) {
     // The picture's columns within the rectangle: [from, to), empty when it lies beside it.
     const int from = std::clamp(ox, r.x, r.x + r.width);
     const int to = std::clamp(ox + table.pixelWidth(), from, r.x + r.width);
@@ -163,17 +164,46 @@ void copyRows(SDL_Surface* image, const RetainedCompositor& table, int ox, int o
                 continue;
             }
             std::fill(out + r.x, out + from, black);
-            std::memcpy(
-                out + from,
-                picture + static_cast<size_t>(y - oy) * table.stride() + static_cast<size_t>(from - ox) * 4,
-                static_cast<size_t>(to - from) * 4);
+            if (!inPlace)
+                std::memcpy(out + from,
+                            picture + static_cast<size_t>(y - oy) * table.stride() +
+                                static_cast<size_t>(from - ox) * 4,
+                            static_cast<size_t>(to - from) * 4);
             std::fill(out + to, out + r.x + r.width, black);
         }
     });
 }
 
+// Where in the window's image a table's picture placed at (ox, oy) starts.
+const uint8_t* pictureInImage(const SDL_Surface* image, int ox, int oy) {
+    return static_cast<const uint8_t*>(image->pixels) + static_cast<size_t>(oy) * image->pitch +
+           static_cast<size_t>(ox) * 4;
+}
+
+// The window's image as the memory the table's picture is kept in (WindowPresenter::tableTarget):
+// our own shared image of XRGB words of the frame's size, the picture inside it at (ox, oy) on a
+// whole group of four columns (where the compositor's damage lies, so a changed rectangle's rows
+// meet the same groups of pixels as the whole picture's did). The picture is opaque, so its alpha
+// byte is the image's unused one, as copyRows leaves it. SDL's surface is not lent: SDL makes it
+// anew when it sees fit.
+bool imageAsTable(WindowImage& window, const TableInWindow& place, PixelTarget& target) {
+    if (!window.shared() || place.x < 0 || place.y < 0 || place.x % 4 != 0 || place.tableWidth < 1 ||
+        place.tableHeight < 1 || place.x + place.tableWidth > place.width ||
+        place.y + place.tableHeight > place.height)
+        return false;
+    SDL_Surface* image = window.surface();
+    if (!image || image->w != place.width || image->h != place.height || !xrgbWords(image) ||
+        image->pitch % 16 != 0)
+        return false;
+    target.pixels =
+        reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(pictureInImage(image, place.x, place.y)));
+    target.stride = image->pitch;
+    return true;
+}
+
 // The table's picture copied into the window's image at the frame's rectangles, the bars around a
-// picture of another shape black; false where the image is not at the frame's size.
+// picture of another shape black; false where the image is not at the frame's size. A picture
+// kept in the image itself (imageAsTable) is there already.
 bool copyTable(WindowImage& window, const WindowFrame& frame) {
     SDL_Surface* image = window.surface();
     const RetainedCompositor& table = *frame.table;
@@ -182,8 +212,11 @@ bool copyTable(WindowImage& window, const WindowFrame& frame) {
     const Uint32 black = SDL_MapRGB(image->format, 0, 0, 0);
     const int ox = static_cast<int>(frame.originX), oy = static_cast<int>(frame.originY);
     if (xrgbWords(image)) {
+        const bool inPlace =
+            ox >= 0 && oy >= 0 && table.stride() == image->pitch &&
+            reinterpret_cast<const uint8_t*>(table.pixels()) == pictureInImage(image, ox, oy);
         for (const PixelRect& r : drawnRects(frame))
-            copyRows(image, table, ox, oy, black, r);
+            copyRows(image, table, ox, oy, black, r, inPlace);
         return true;
     }
     SDL_Surface* picture = pictureFor(table);
@@ -625,6 +658,10 @@ class CopyPresenter final : public GlWindowPresenter {
     // into the window's image. Until GL first has an overlay to draw, the frame is the table's
     // picture, copied into the image as it is: the first frame then costs no GL upload, draw and
     // read-back (nor a driver's first shader build), and GL takes the table whole at its first.
+    // Until GL draws, the table's picture is the frame, and may be kept in the window's image.
+    bool tableTarget(const TableInWindow& place, bool overlay, PixelTarget& target) override {
+        return ((!glDrawn_ && !overlay) || programFailed_) && imageAsTable(image_, place, target);
+    }
     bool draw(const WindowFrame& frame) override {
         if ((!glDrawn_ && !frame.overlay.texture) || programFailed_)
             return copyTable(image_, frame);
@@ -699,6 +736,9 @@ class SoftwarePresenter final : public WindowPresenter {
     Path path() const override { return Path::Software; }
     void pixelSize(int& width, int& height) override { imageSize(image_, width, height); }
     bool keepsFrames() const override { return true; }
+    bool tableTarget(const TableInWindow& place, bool /*overlay*/, PixelTarget& target) override {
+        return imageAsTable(image_, place, target);
+    }
     bool draw(const WindowFrame& frame) override { return copyTable(image_, frame); }
     bool drawnPicture(const WindowFrame& frame, std::vector<uint32_t>& words) override {
         return imagePicture(image_, frame, words);

@@ -27,6 +27,7 @@
 namespace platform {
 
 class RetainedCompositor;
+struct PixelTarget;
 
 // One frame of the window, in its pixels (origin top left).
 struct WindowFrame {
@@ -48,6 +49,13 @@ struct WindowFrame {
     const std::vector<PixelRect>* region = nullptr;
 };
 
+// A frame's size and where the table's picture lies in it (whole pixels).
+struct TableInWindow {
+    int width = 0, height = 0;
+    int x = 0, y = 0;
+    int tableWidth = 0, tableHeight = 0;
+};
+
 class WindowPresenter {
   public:
     enum class Path { Swap, Copy, Software };
@@ -61,6 +69,13 @@ class WindowPresenter {
     virtual bool windowSystemSize(int& /*width*/, int& /*height*/) { return false; }
     // Whether the window keeps the last frame sent: a frame may draw only what changed.
     virtual bool keepsFrames() const = 0;
+    // Where this path shows the table's picture as it is (nothing drawn over it) and the window's
+    // image is memory of ours at the frame's size: the part of it the picture covers, where the
+    // picture may be kept itself (RetainedCompositor::update's `into`), so a frame copies nothing
+    // of it; `overlay`: the frame has the engine's frame over the table. False elsewhere.
+    virtual bool tableTarget(const TableInWindow& /*place*/, bool /*overlay*/, PixelTarget& /*target*/) {
+        return false;
+    }
     // Draws the frame; false when it could not be drawn (the next frame is then drawn whole).
     // A GL presenter leaves its context current until send().
     virtual bool draw(const WindowFrame& frame) = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -520,6 +521,42 @@ TEST(GraphicsContextTest, RedrawReusesOnlyAnUnsharedBufferOfTheSameSizeAndClears
     EXPECT_PIXEL(*larger, 2, 2, kClear);
     EXPECT_PIXEL(*larger, 39, 19, kClear);
     EXPECT_EQ(GraphicsContext::createBitmapReusing(Image(), 0, 5)->pixelWidth(), 0);
+}
+
+// A bitmap over the caller's memory draws on it as it is, rows its stride apart, nothing beside
+// them; takeImage() answers a copy and leaves the memory drawn. Memory it cannot draw on (a stride
+// short of the width, or not whole words; none) is refused: nothing is drawn.
+TEST(GraphicsContextTest, ABitmapOverTheCallersMemoryDrawsOnItAsItIs) {
+    constexpr uint32_t kPattern = 0x12345678;
+    std::vector<uint32_t> memory(12 * 4, kPattern);  // 4 rows of 12 words, the bitmap 8 wide
+    auto over = GraphicsContext::createBitmapOver(memory.data() + 2, 8, 4, 12 * 4, 1);
+    ASSERT_EQ(over->pixelWidth(), 8);
+    EXPECT_EQ(over->bitmapPixels(), memory.data() + 2);
+    EXPECT_EQ(over->bitmapStride(), 12 * 4);
+    EXPECT_EQ(memory[12 + 3], kPattern) << "cleared";
+    over->setFillColor(kRed);
+    over->fillRect({0, 0, 8, 4});
+    for (int y = 0; y < 4; ++y) {
+        EXPECT_EQ(memory[static_cast<size_t>(y) * 12 + 1], kPattern) << "drawn beside the bitmap";
+        EXPECT_EQ(memory[static_cast<size_t>(y) * 12 + 10], kPattern) << "drawn beside the bitmap";
+        EXPECT_EQ(memory[static_cast<size_t>(y) * 12 + 2], 0xFFFF0000u);
+    }
+    const Image copy = over->takeImage();
+    ASSERT_EQ(copy.pixelWidth(), 8);
+    EXPECT_NE(copy.data(), memory.data() + 2);
+    EXPECT_EQ(copy.data()[3 * 8 + 7], 0xFFFF0000u);
+    EXPECT_EQ(memory[3 * 12 + 9], 0xFFFF0000u);
+
+    for (const int stride : {7 * 4, 12 * 4 + 2}) {
+        SCOPED_TRACE(stride);
+        std::fill(memory.begin(), memory.end(), kPattern);
+        auto refused = GraphicsContext::createBitmapOver(memory.data(), 8, 4, stride, 1);
+        EXPECT_EQ(refused->pixelWidth(), 0);
+        refused->setFillColor(kRed);
+        refused->fillRect({0, 0, 8, 4});
+        EXPECT_EQ(std::count(memory.begin(), memory.end(), kPattern), static_cast<long>(memory.size()));
+    }
+    EXPECT_EQ(GraphicsContext::createBitmapOver(nullptr, 8, 4, 32)->pixelWidth(), 0);
 }
 
 TEST(GraphicsContextTest, NonFiniteInputIsIgnored) {

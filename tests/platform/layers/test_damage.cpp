@@ -159,6 +159,76 @@ TEST_F(DamageTest, AMoveDamagesTheOldAndNewPlaceOnly) {
     EXPECT_TRUE(matchesFreshComposite());
 }
 
+// The picture kept in the caller's memory (the window's image, the picture placed in it between
+// bars) is the picture the compositor keeps in its own: drawn where it changed while the same
+// memory comes again, whole on other memory or none (what that memory held never read: it is
+// filled with a pattern first), and nothing written beside it.
+TEST_F(DamageTest, APictureKeptInTheCallersMemoryIsTheOneItKeepsInItsOwn) {
+    constexpr int kW = 320, kH = 240, kBar = 8;  // the picture's pixels, the bar each side
+    constexpr int kStride = (kW + 2 * kBar) * 4;
+    constexpr uint32_t kPattern = 0xDEADBEEF;
+    std::vector<uint32_t> a(static_cast<size_t>(kStride / 4) * kH), b(a.size());
+    auto target = [&](std::vector<uint32_t>& memory) {
+        std::fill(memory.begin(), memory.end(), kPattern);
+        return platform::PixelTarget{memory.data() + kBar, kStride};
+    };
+    auto moveCard = [&] {
+        platform::TransactionScope quiet(true);
+        card->setPosition({card->position().x + 3, card->position().y + 1});
+    };
+    enum class Damage { Whole, Part, None };
+    struct Step {
+        const char* what;
+        std::vector<uint32_t>* memory;  // null: the compositor's own
+        bool fresh;                     // the memory given anew (filled with the pattern first)
+        bool move;
+        Damage damage;
+    };
+    const Step steps[] = {
+        {"the first picture, into memory", &a, true, false, Damage::Whole},
+        {"a card moved, the same memory", &a, false, true, Damage::Part},
+        {"nothing changed, the same memory", &a, false, false, Damage::None},
+        {"a card moved, the memory moved", &b, true, true, Damage::Whole},
+        {"nothing changed, no memory given", nullptr, false, false, Damage::Whole},
+        {"a card moved, its own memory", nullptr, false, true, Damage::Part},
+        {"nothing changed, memory given again", &a, true, false, Damage::Whole},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.move)
+            moveCard();
+        platform::PixelTarget into;
+        if (step.memory)
+            into = step.fresh ? target(*step.memory)
+                              : platform::PixelTarget{step.memory->data() + kBar, kStride};
+        const auto damage =
+            screen.update(*root, size, kScale, loop().now(), background, step.memory ? &into : nullptr);
+        switch (step.damage) {
+            case Damage::Whole:
+                ASSERT_EQ(damage.size(), 1u);
+                EXPECT_EQ(damage[0].width * damage[0].height, kW * kH);
+                break;
+            case Damage::Part:
+                ASSERT_FALSE(damage.empty());
+                EXPECT_LT(damage[0].width * damage[0].height, kW * kH);
+                break;
+            case Damage::None:
+                EXPECT_TRUE(damage.empty());
+                break;
+        }
+        EXPECT_EQ(screen.keptInCallersMemory(), step.memory != nullptr);
+        if (step.memory) {
+            EXPECT_EQ(screen.pixels(), into.pixels);
+            EXPECT_EQ(screen.stride(), kStride);
+            for (int y = 0; y < kH; ++y)
+                for (int x : {0, kBar - 1, kBar + kW, 2 * kBar + kW - 1})
+                    ASSERT_EQ((*step.memory)[static_cast<size_t>(y) * kStride / 4 + x], kPattern)
+                        << "written beside the picture at (" << x << ", " << y << ")";
+        }
+        EXPECT_TRUE(matchesFreshComposite());
+    }
+}
+
 TEST_F(DamageTest, EveryKindOfChangeLeavesThePictureAsAFreshComposite) {
     update();
     struct Case {
