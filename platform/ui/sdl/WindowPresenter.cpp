@@ -313,7 +313,15 @@ class GlWindowPresenter : public WindowPresenter {
             previous.restore();
     }
 
-    bool makeCurrent() override { return eglMakeCurrent(display_, surface_, surface_, gl_.context); }
+    bool makeCurrent() override {
+        if (!eglMakeCurrent(display_, surface_, surface_, gl_.context))
+            return false;
+        // The run loop paces the frames: a swap waits for no frame period (set once, with the
+        // window's surface current).
+        if (surface_ != EGL_NO_SURFACE && !intervalSet_)
+            intervalSet_ = eglSwapInterval(display_, 0);
+        return true;
+    }
     bool makeCurrentApart() override { return makeCurrentOnNoSurface() || makeCurrent(); }
 
   protected:
@@ -392,6 +400,7 @@ class GlWindowPresenter : public WindowPresenter {
     GlPresenter& drawer_ = gl_.drawer;
     EGLDisplay display_;
     EGLSurface surface_;  // the window's (swap), or none (copy)
+    bool intervalSet_ = false;
     CurrentContext previous_;
     long readBacks_ = 0;
 };
@@ -594,7 +603,12 @@ class SwapPresenter final : public GlWindowPresenter {
 
     // The window shows the table's picture of `frame` already (put from its image before GL
     // started): what a screenshot draws until GL has drawn a frame.
+    // The frame's size is taken as the last one's: its first GL frame then has its buffer's size
+    // checked (the buffer takes the window's size when first made current, which may come between
+    // a frame's size and its drawing), and the last frame can be shown scaled through GL.
     void showsPictureOf(const WindowFrame& frame) {
+        drawnW_ = frame.width;
+        drawnH_ = frame.height;
         lastTable_ = frame.table;
         lastOriginX_ = frame.originX;
         lastOriginY_ = frame.originY;
@@ -837,6 +851,8 @@ class LaunchPresenter final : public WindowPresenter {
     std::optional<std::vector<PixelRect>> send(const WindowFrame& frame) override {
         auto sent = now().send(frame);
         if (!gl_) {
+            lastW_ = frame.width;
+            lastH_ = frame.height;
             lastTable_ = frame.table;
             lastOriginX_ = frame.originX;
             lastOriginY_ = frame.originY;
@@ -852,6 +868,8 @@ class LaunchPresenter final : public WindowPresenter {
     bool drawnPicture(const WindowFrame& frame, std::vector<uint32_t>& words) override {
         if (!gl_) {
             // Mapped with it: what a GL path taking over later shows until its first frame.
+            lastW_ = frame.width;
+            lastH_ = frame.height;
             lastTable_ = frame.table;
             lastOriginX_ = frame.originX;
             lastOriginY_ = frame.originY;
@@ -922,6 +940,8 @@ class LaunchPresenter final : public WindowPresenter {
                             swapWithDamage ? ", only the damaged areas of a frame" : "");
                     if (shown) {
                         WindowFrame last;
+                        last.width = lastW_;
+                        last.height = lastH_;
                         last.table = lastTable_;
                         last.originX = lastOriginX_;
                         last.originY = lastOriginY_;
@@ -952,28 +972,24 @@ class LaunchPresenter final : public WindowPresenter {
             run();
     }
 
-    // The swap path on a surface of the window's X window: the context made current on it, the
-    // swap interval none (the run loop paces the frames), the frame kept after a swap where EGL
-    // allows. Null (and why; `gl` released) where the surface cannot be made.
+    // The swap path on a surface of the window's X window, the frame kept after a swap where EGL
+    // allows. The surface is not made current here: its buffer takes the window's size when it is
+    // first made current, at its first frame (a size the window takes meanwhile, a maximise just
+    // after the launch, is then the buffer's too). Null (and why; `gl` released) where the surface
+    // cannot be made.
     std::unique_ptr<SwapPresenter> makeSwapPresenter(StartedGl gl, SwapWithDamage swapWithDamage, bool shown,
                                                      std::string& why) {
-        const CurrentContext previous;
         ::Window native = xwindow_;
         const EGLSurface surface = eglCreatePlatformWindowSurface(gl.display, gl.config, &native, nullptr);
-        if (surface == EGL_NO_SURFACE || !eglMakeCurrent(gl.display, surface, surface, gl.context)) {
+        if (surface == EGL_NO_SURFACE) {
             char text[64];
             std::snprintf(text, sizeof text, "the window's surface failed (EGL error 0x%04X)", eglGetError());
             why = text;
-            if (surface != EGL_NO_SURFACE)
-                eglDestroySurface(gl.display, surface);
             gl.release();
             logLine("window", "no OpenGL ES on the window (%s): the software path draws it", why.c_str());
             return nullptr;
         }
-        eglSwapInterval(gl.display, 0);
         const bool preserved = eglSurfaceAttrib(gl.display, surface, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED);
-        if (previous.display != gl.display)
-            previous.restore();
         return std::make_unique<SwapPresenter>(window_, std::move(gl), surface, swapWithDamage, preserved, shown);
     }
 
@@ -984,6 +1000,7 @@ class LaunchPresenter final : public WindowPresenter {
     std::vector<std::function<void()>> waiting_;
     // The last picture put from the image (null: none yet), which a swap path taking over shows.
     const RetainedCompositor* lastTable_ = nullptr;
+    int lastW_ = 0, lastH_ = 0;
     double lastOriginX_ = 0, lastOriginY_ = 0, lastPixelsPerPoint_ = 1;
     // Tells the start's wake-up on the run loop whether this still is.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
