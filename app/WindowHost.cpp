@@ -84,7 +84,8 @@ bool WindowHost::play() {
     // The engine's launch start makes its context once the window's GL has started (apart, after
     // the first frame): the main thread never waits for the driver's start.
     if (engine_)
-        engine_->setStartWaitsFor([this](std::function<void()> run) { window_->whenGLStarted(std::move(run)); });
+        engine_->setStartWaitsFor(
+            [this](std::function<void()> run) { window_->whenGLStarted(std::move(run)); });
     connectWindow();
     connectKeyboard();
     openRequestedPicker();

@@ -709,6 +709,19 @@ int drawnUntilShown(Display* display, platform::SdlWindow& window, platform::Lay
     return differing;
 }
 
+// Whether the X server shows `rgb` at (x, y) of the window named "test", asked again for up to five
+// seconds of real time (the server takes a frame in its own time).
+bool serverShows(Display* display, int x, int y, uint32_t rgb) {
+    for (int attempt = 0; attempt < 250; ++attempt) {
+        if (attempt > 0)
+            usleep(20000);
+        auto shown = serverPixels(display, "test", 320, 240);
+        if (shown.size() == size_t(320) * 240 && (shown[static_cast<size_t>(y) * 320 + x] & 0xFFFFFF) == rgb)
+            return true;
+    }
+    return false;
+}
+
 // The first frame is the table alone (the engine starts after it): its picture is the one the
 // window is mapped with and shows, on every path, with nothing read back from GL for it, and
 // nothing sent again where sending is putting that picture.
@@ -752,37 +765,13 @@ TEST_F(WindowFixture, TheFirstFrameIsShownWithoutAGlReadBack) {
     expectRgb(300, 200, 0, 0, 1, "the table's ground");
     // What the X server shows: on the swap path the window's first GL frame, drawn whole (the
     // surface held no frame of ours), never the overlay's rectangle over black.
-    auto serverShows = [&](int x, int y, uint32_t rgb) {
-        for (int attempt = 0; attempt < 250; ++attempt) {
-            if (attempt > 0)
-                usleep(20000);
-            auto shown = serverPixels(display, "test", 320, 240);
-            if (shown.size() == size_t(320) * 240 &&
-                (shown[static_cast<size_t>(y) * 320 + x] & 0xFFFFFF) == rgb)
-                return true;
-        }
-        return false;
-    };
-    EXPECT_TRUE(serverShows(20, 20, 0x00FF00)) << "the overlay is not on the screen";
-    EXPECT_TRUE(serverShows(130, 110, 0xFF0000)) << "the table's square is not on the screen";
-    EXPECT_TRUE(serverShows(300, 200, 0x0000FF)) << "the table's ground is not on the screen";
+    EXPECT_TRUE(serverShows(display, 20, 20, 0x00FF00)) << "the overlay is not on the screen";
+    EXPECT_TRUE(serverShows(display, 130, 110, 0xFF0000)) << "the table's square is not on the screen";
+    EXPECT_TRUE(serverShows(display, 300, 200, 0x0000FF)) << "the table's ground is not on the screen";
     XCloseDisplay(display);
     window->setGpuOverlaySource(nullptr);
     window->makeGLCurrent();
     glDeleteTextures(1, &texture);
-}
-
-// Whether the X server shows `rgb` at (x, y) of the window named "test", asked again for up to five
-// seconds of real time (the server takes a frame in its own time).
-bool serverShows(Display* display, int x, int y, uint32_t rgb) {
-    for (int attempt = 0; attempt < 250; ++attempt) {
-        if (attempt > 0)
-            usleep(20000);
-        auto shown = serverPixels(display, "test", 320, 240);
-        if (shown.size() == size_t(320) * 240 && (shown[static_cast<size_t>(y) * 320 + x] & 0xFFFFFF) == rgb)
-            return true;
-    }
-    return false;
 }
 
 // The GL paths' launch: the window opens with no GL and its first frame is put as the software path
@@ -817,7 +806,8 @@ TEST_F(WindowFixture, TheLaunchFrameShowsBeforeGlStartsAndGlTakesOverWithNothing
         XCloseDisplay(display);
         GTEST_SKIP() << "no OpenGL ES on this display";
     }
-    EXPECT_EQ(differingOnServer(display, *root->layer(), 320, 240), 0) << "GL's start changed what the window shows";
+    EXPECT_EQ(differingOnServer(display, *root->layer(), 320, 240), 0)
+        << "GL's start changed what the window shows";
     const uint8_t green[] = {0, 255, 0, 255};
     GLuint texture = 0;
     glGenTextures(1, &texture);
@@ -834,7 +824,8 @@ TEST_F(WindowFixture, TheLaunchFrameShowsBeforeGlStartsAndGlTakesOverWithNothing
     overlaid = false;
     target->setFrame({200, 20, 60, 60});
     window->present();
-    EXPECT_EQ(differingOnServer(display, *root->layer(), 320, 240), 0) << "GL's frames after it differ from the tree";
+    EXPECT_EQ(differingOnServer(display, *root->layer(), 320, 240), 0)
+        << "GL's frames after it differ from the tree";
     XCloseDisplay(display);
     window->setGpuOverlaySource(nullptr);
     if (window->makeGLCurrent())

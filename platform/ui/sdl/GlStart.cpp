@@ -148,7 +148,8 @@ void GlStart::run() {
         fail(why);
     }
     // The context is made current on no surface here, and the copy path draws off-screen in it.
-    if (gl.error.empty() && !hasWord(eglQueryString(gl.display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context"))
+    if (gl.error.empty() &&
+        !hasWord(eglQueryString(gl.display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context"))
         fail("EGL lacks EGL_KHR_surfaceless_context");
     if (gl.error.empty() && !eglBindAPI(EGL_OPENGL_ES_API))
         fail(eglFailed("eglBindAPI"));

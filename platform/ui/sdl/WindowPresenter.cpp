@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/Launch.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WorkSplit.h"
 #include "platform/layers/DamageTracker.h"
@@ -817,7 +818,8 @@ bool x11Window(SDL_Window* window, std::string& server, ::Window& xwindow, unsig
     const X11Calls& x = x11Calls();
     XWindowAttributes attributes{};
     if (!x.xlib || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
-        !info.info.x11.display || !x.getWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) ||
+        !info.info.x11.display ||
+        !x.getWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) ||
         !attributes.visual)
         return false;
     const char* name = DisplayString(info.info.x11.display);
@@ -932,12 +934,13 @@ class LaunchPresenter final : public WindowPresenter {
         const bool shown = lastTable_ != nullptr;
         if (gl.ok()) {
             SwapWithDamage swapWithDamage = nullptr;
-            const auto chosen = chooseGlPath(gl, xwindow_ != 0, software_->image().surface(), swapWithDamage, &why);
+            const auto chosen =
+                chooseGlPath(gl, xwindow_ != 0, software_->image().surface(), swapWithDamage, &why);
             if (chosen == Path::Swap) {
                 auto swap = makeSwapPresenter(std::move(gl), swapWithDamage, shown, why);
                 if (swap) {
-                    logLine("window", "presenting through OpenGL ES by swaps of the window (%s)%s", why.c_str(),
-                            swapWithDamage ? ", only the damaged areas of a frame" : "");
+                    logLine("window", "presenting through OpenGL ES by swaps of the window (%s)%s",
+                            why.c_str(), swapWithDamage ? ", only the damaged areas of a frame" : "");
                     if (shown) {
                         WindowFrame last;
                         last.width = lastW_;
@@ -960,12 +963,15 @@ class LaunchPresenter final : public WindowPresenter {
                 gl_ = std::make_unique<CopyPresenter>(window_, std::move(gl), std::move(software_->image()));
                 software_.reset();
             } else {
-                logLine("window", "presenting through SDL's software path, which costs less here: %s", why.c_str());
+                logLine("window", "presenting through SDL's software path, which costs less here: %s",
+                        why.c_str());
                 gl.release();
             }
         } else {
             logLine("window", "no OpenGL ES on the window (%s): the software path draws it", why.c_str());
         }
+        // The launch's step (--cpu-report): GL ready or given up, after the first frame.
+        Launch::noteStep("window_gl");
         auto waiting = std::move(waiting_);
         waiting_.clear();
         for (auto& run : waiting)
@@ -990,7 +996,8 @@ class LaunchPresenter final : public WindowPresenter {
             return nullptr;
         }
         const bool preserved = eglSurfaceAttrib(gl.display, surface, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED);
-        return std::make_unique<SwapPresenter>(window_, std::move(gl), surface, swapWithDamage, preserved, shown);
+        return std::make_unique<SwapPresenter>(window_, std::move(gl), surface, swapWithDamage, preserved,
+                                               shown);
     }
 
     SDL_Window* window_;
@@ -1051,8 +1058,8 @@ PresentedWindow openPresentedWindow(const std::string& title, int width, int hei
         xwindow = 0;
         visual = 0;
     }
-    opened.presenter =
-        std::make_unique<LaunchPresenter>(opened.window, std::move(*image), std::move(server), xwindow, visual);
+    opened.presenter = std::make_unique<LaunchPresenter>(opened.window, std::move(*image), std::move(server),
+                                                         xwindow, visual);
     return opened;
 }
 
