@@ -296,6 +296,9 @@ bool tablePicture(const WindowFrame& frame, std::vector<uint32_t>& words) {
     return tablePictureInto(frame, words.data());
 }
 
+// eglSwapBuffersWithDamageKHR (or the EXT's): a swap hands the window system only what changed.
+using SwapWithDamage = EGLBoolean (*)(EGLDisplay, EGLSurface, const EGLint*, EGLint);
+
 // The GL paths: the window's context (started apart, GlStart), and the drawing of the table and
 // the overlay in it. The context is made current on the window's surface (the swap path's) or on
 // none (the copy path draws off-screen).
@@ -360,6 +363,23 @@ class GlWindowPresenter : public WindowPresenter {
     bool makeCurrentOnNoSurface() {
         return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, gl_.context);
     }
+    // Swaps the window's surface, and waits until the X server has taken what the swap sent: the
+    // driver sends it on GL's own X connection (GlStart), which nothing else flushes and which the
+    // server serves in no order with the window's other requests (SDL's, the resize watch's, on
+    // another connection); a frame must be on the window before what they send next, and never
+    // stay in the connection's buffer (a frame that shows a second late).
+    void swapAndWait(const std::vector<EGLint>* damage = nullptr, SwapWithDamage withDamage = nullptr,
+                     bool* swapped = nullptr) {
+        bool done = false;
+        if (damage && withDamage)
+            done = withDamage(display_, surface_, damage->data(), static_cast<EGLint>(damage->size() / 4));
+        if (swapped)
+            *swapped = done;
+        if (!done)
+            eglSwapBuffers(display_, surface_);
+        if (gl_.x)
+            x11Calls().sync(gl_.x, False);
+    }
 
   public:
     // Drawn whole into the off-screen frame buffer and read back, with the context current on no
@@ -406,9 +426,6 @@ class GlWindowPresenter : public WindowPresenter {
     long readBacks_ = 0;
 };
 
-// eglSwapBuffersWithDamageKHR (or the EXT's): a swap hands the window system only what changed.
-using SwapWithDamage = EGLBoolean (*)(EGLDisplay, EGLSurface, const EGLint*, EGLint);
-
 class SwapPresenter final : public GlWindowPresenter {
   public:
     // `shown`: the window shows a frame already (put from its image before GL started), so no
@@ -449,7 +466,7 @@ class SwapPresenter final : public GlWindowPresenter {
         if (pictureOnly_) {
             previous_ = CurrentContext{};
             if (makeCurrent())
-                eglSwapBuffers(display_, surface_);
+                swapAndWait();
             end();
             noteShown(frame);
             return true;
@@ -471,7 +488,7 @@ class SwapPresenter final : public GlWindowPresenter {
         // size the window has, and drawn at once: no empty swap, which would show.
         const bool first = drawnW_ == 0;
         if (first && launchFrame_)
-            eglSwapBuffers(display_, surface_);
+            swapAndWait();
         drawer_.draw(0, frame.width, frame.height, frame.pixelsPerPoint, tableScale(frame), frame.overlay,
                      frame.region);
         // Rasterised now, not in the swap: the send then only hands the buffer over, and the resize
@@ -529,8 +546,8 @@ class SwapPresenter final : public GlWindowPresenter {
         if (drawnW_ == 0 || !begin(frame))
             return false;
         drawer_.draw(0, frame.width, frame.height, frame.pixelsPerPoint, tableScale(frame), frame.overlay);
-        eglSwapBuffers(display_, surface_);
-        SDL_PumpEvents();  // the pixels go now, not with the connection's next round trip
+        swapAndWait();
+        SDL_PumpEvents();
         end();
         glDrawn_ = true;
         return true;
@@ -545,20 +562,15 @@ class SwapPresenter final : public GlWindowPresenter {
         }
         std::vector<PixelRect> sent{{0, 0, frame.width, frame.height}};
         bool swapped = false;
+        std::vector<EGLint> rects;
         if (frame.region && swapWithDamage_) {
             // Rectangles with their origin at the bottom left, as EGL takes them.
-            std::vector<EGLint> rects;
             for (const PixelRect& r : *frame.region)
                 rects.insert(rects.end(), {r.x, frame.height - r.y - r.height, r.width, r.height});
-            swapped =
-                swapWithDamage_(display_, surface_, rects.data(), static_cast<EGLint>(frame.region->size()));
-            if (swapped)
-                sent = *frame.region;
         }
-        if (!swapped)
-            eglSwapBuffers(display_, surface_);
-        // The driver may leave the frame's pixels in the connection's buffer until its next round
-        // trip to the window system (a frame that shows a second late): they go now.
+        swapAndWait(rects.empty() ? nullptr : &rects, swapWithDamage_, &swapped);
+        if (swapped)
+            sent = *frame.region;
         SDL_PumpEvents();
         end();
         noteShown(frame);
