@@ -906,8 +906,11 @@ class LaunchPresenter final : public WindowPresenter {
     size_t spareSharedBytes() const override { return now().spareSharedBytes(); }
     bool giveBackSpareSharedBytes() override { return now().giveBackSpareSharedBytes(); }
 
+    // GL started is taken up between frames at a size that holds: a window whose size changed since
+    // its last frame (a maximise just after the launch) gets that size's frame the software way, and
+    // GL takes over at a later frame, never in the middle of a size change.
     void frameStarts() override {
-        if (start_ && start_->finished())
+        if (start_ && start_->finished() && sizeHolds())
             takeGlUp();
     }
     void framePresented() override {
@@ -936,6 +939,12 @@ class LaunchPresenter final : public WindowPresenter {
 
   private:
     WindowPresenter& now() const { return gl_ ? *gl_ : *software_; }
+
+    // Whether the window system has the window at the size of the last frame sent (or none was).
+    bool sizeHolds() {
+        int w = 0, h = 0;
+        return !lastTable_ || !serverWindowSize(window_, w, h) || (w == lastW_ && h == lastH_);
+    }
 
     // The start's end taken up: the path chosen for GL (its line logged), or the software path
     // kept (and why); then what waited for it runs.
