@@ -531,7 +531,8 @@ int bareStart() {
 // the end, the whole process's and its peak memory when the first table frame was shown (-1 if
 // none was), and the main thread's then, the texture cache's loader threads' (the menus' pictures loaded
 // ahead), the engine's passes and the frames it drew (headless, only for snapshots), then the process's CPU
-// at each step of the launch in the order they came (step_NAME_ms).
+// at each step of the launch in the order they came (step_NAME_ms), and each step's wall-clock and
+// main-thread milliseconds since the first frame (after_NAME_wall_ms, after_NAME_main_ms).
 void writeCpuReport(const std::string& path) {
     rusage thread{}, process{};
     if (getrusage(RUSAGE_THREAD, &thread) != 0 || getrusage(RUSAGE_SELF, &process) != 0)
@@ -551,6 +552,13 @@ void writeCpuReport(const std::string& path) {
                      engineFrames.drawn);
         for (const auto& step : platform::Launch::steps())
             std::fprintf(out, "step_%s_ms %.1f\n", step.name.c_str(), step.cpuMs);
+        // After the first frame: each step's wall-clock and main-thread milliseconds since it (what
+        // the user waits for once the window shows, and what of it the main thread spends).
+        if (first.cpuMs >= 0)
+            for (const auto& step : platform::Launch::steps())
+                std::fprintf(out, "after_%s_wall_ms %.1f\nafter_%s_main_ms %.1f\n", step.name.c_str(),
+                             step.wallMs - first.wallMs, step.name.c_str(),
+                             step.mainThreadMs - first.mainThreadMs);
         std::fclose(out);
     }
 }

@@ -14,6 +14,7 @@
 #include "engine/host/EngineOverlay.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/GLContext.h"
+#include "menus/AppDelegate.h"
 #include "platform/foundation/ApplicationState.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -80,6 +81,11 @@ bool WindowHost::play() {
             }
         });
     launch(true, [this] { return makeEngineContext(); });
+    // The engine's launch start makes its context once the window's GL has started (apart, after
+    // the first frame): the main thread never waits for the driver's start.
+    if (engine_)
+        engine_->setStartWaitsFor(
+            [this](std::function<void()> run) { window_->whenGLStarted(std::move(run)); });
     connectWindow();
     connectKeyboard();
     openRequestedPicker();

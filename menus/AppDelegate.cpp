@@ -67,8 +67,16 @@ void AppDelegate::startWithView(const std::shared_ptr<GEEAGLView>& view) {
     }
     pendingView_ = view;
     platform::Launch::afterFirstFrame(0, [this, alive] {
-        if (!alive.expired())
+        if (alive.expired())
+            return;
+        if (!startWait_) {
             startPending(true);
+            return;
+        }
+        startWait_([this, alive] {
+            if (!alive.expired())
+                startPending(true);
+        });
     });
     setEnginePendingStart([this] { startPending(false); });
 }

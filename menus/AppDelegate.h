@@ -54,6 +54,10 @@ class AppDelegate : public engine::Application, public EngineBridgeTarget {
     // Without a context given: asked for one when the engine starts (null: the surface makes its
     // own). The window's host makes its shared context there, not before the first frame.
     void setContextMaker(std::function<engine::GLContext*()> maker) { contextMaker_ = std::move(maker); }
+    // The launch's start put off until the context can be made with no wait (the window's GL
+    // starts on a thread of its own after the first frame): `wait(run)` runs `run` on the main
+    // thread then (at once where it can be made now). A menu asked for sooner starts it at once.
+    void setStartWaitsFor(std::function<void(std::function<void()>)> wait) { startWait_ = std::move(wait); }
     // The window draws the engine's frame on the GPU from the context made: the surface is made
     // once, at the size it shows there.
     void setPresentsOnGPU(bool on) { presentsOnGPU_ = on; }
@@ -75,6 +79,7 @@ class AppDelegate : public engine::Application, public EngineBridgeTarget {
 
     engine::GLContext* context_;
     std::function<engine::GLContext*()> contextMaker_;
+    std::function<void(std::function<void()>)> startWait_;
     bool startsAfterFirstFrame_ = false;
     bool presentsOnGPU_ = false;
     std::shared_ptr<GEEAGLView> pendingView_;

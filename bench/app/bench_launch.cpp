@@ -9,7 +9,14 @@
 //     smallest and largest), window_ms and bare_ms the medians, peak_MB the largest peak resident
 //     memory at the first present; step_NAME_ms the median CPU of each step the host noted up to
 //     the first present, from the step before (the first from the process's start). Goal: phone
-//     and tablet at most 1.5x the bare start.
+//     and tablet at most 1.4x the bare start, on every path (VELMORA_GL_WINDOW=swap or =copy,
+//     VELMORA_SOFTWARE_WINDOW=1).
+//   BM_WindowAfterFirstPresent/<device>: what the same launch leaves for after its first present,
+//     where the user already sees the window: the wall-clock milliseconds from the first present
+//     to the window's GL ready (gl_wall_ms; 0 for a host that starts it before the first present)
+//     and to the engine's start with its context (engine_wall_ms: from then on a menu opens with
+//     no wait for the driver), and the main thread's CPU up to that start (engine_main_ms),
+//     medians of the rounds. The time column is engine_wall_ms.
 //   BM_HeadlessSecondLaunch/<device>: the headless host (`velmora --headless --seconds 0`, up to
 //     the first snapshot of the table, which loads no GL driver, SDL or engine and opens no sound
 //     device) on a warm data folder (the store seeded, the game saved).
@@ -309,6 +316,58 @@ void BM_WindowLaunchVsBare(benchmark::State& state) {
     state.SetLabel(deviceName(state.range(0)));
 }
 
+// The window's launch once more, for what follows its first present (read from the host's
+// --cpu-report after_* lines).
+void BM_WindowAfterFirstPresent(benchmark::State& state) {
+    setUp();
+    static benchapp::XServer server("1600x1600x24");
+    if (!server.ok()) {
+        state.SkipWithError("no Xvfb server could be started");
+        return;
+    }
+    setenv("DISPLAY", server.display.c_str(), 1);
+    struct Unset {
+        ~Unset() { unsetenv("DISPLAY"); }
+    } unsetAfter;
+    benchapp::TempDir dir("velmora-bench-launch");
+    const fs::path data = dir.path / "data", cpuReport = dir.path / "cpu.txt";
+    const std::vector<std::string> args{"--window",
+                                        "--seconds",
+                                        "1",
+                                        "--device",
+                                        deviceName(state.range(0)),
+                                        "--data",
+                                        data.string(),
+                                        "--cpu-report",
+                                        cpuReport.string()};
+    if (!launch(args).ok) {  // the first launch seeds the folder
+        state.SkipWithError("the window's first launch failed");
+        return;
+    }
+    std::vector<double> gl, engine, engineMain;
+    for (auto _ : state) {
+        std::error_code ignored;
+        fs::remove(cpuReport, ignored);
+        if (!launch(args).ok) {
+            state.SkipWithError("a launch failed");
+            return;
+        }
+        const double started = reportedValue(cpuReport, "after_engine_start_wall_ms");
+        if (started < 0) {
+            state.SkipWithError("the host reported no engine start after its first present");
+            return;
+        }
+        state.SetIterationTime(started / 1000);
+        gl.push_back(std::max(0.0, reportedValue(cpuReport, "after_window_gl_wall_ms")));
+        engine.push_back(started);
+        engineMain.push_back(reportedValue(cpuReport, "after_engine_start_main_ms"));
+    }
+    state.counters["gl_wall_ms"] = benchapp::median(gl);
+    state.counters["engine_wall_ms"] = benchapp::median(engine);
+    state.counters["engine_main_ms"] = benchapp::median(engineMain);
+    state.SetLabel(deviceName(state.range(0)));
+}
+
 // The phone's menu bar button opens the main menu; both scripts wait as long.
 void BM_OpenMainMenu(benchmark::State& state) {
     setUp();
@@ -367,6 +426,12 @@ int windowLaunchRounds() {
 
 BENCHMARK(BM_BareStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_WindowLaunchVsBare)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(windowLaunchRounds());
+BENCHMARK(BM_WindowAfterFirstPresent)
     ->Arg(0)
     ->Arg(1)
     ->UseManualTime()

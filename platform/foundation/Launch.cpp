@@ -1,6 +1,7 @@
 #include "platform/foundation/Launch.h"
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <utility>
@@ -75,6 +76,9 @@ void Launch::noteStep(std::string_view name) {
                      (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
         step.peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
     }
+    timespec now{};
+    if (clock_gettime(CLOCK_MONOTONIC, &now) == 0)
+        step.wallMs = static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
     if (getrusage(RUSAGE_THREAD, &usage) == 0)
         step.mainThreadMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
                             (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;

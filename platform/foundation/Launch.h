@@ -19,6 +19,7 @@ struct LaunchStep {
     double cpuMs = 0;         // the whole process's (every thread, user + system)
     double peakMB = 0;        // the process's peak resident memory so far
     double mainThreadMs = 0;  // the main thread's alone (user + system)
+    double wallMs = 0;        // the monotonic clock's milliseconds (a moment to compare steps by)
 };
 
 class Launch {

@@ -257,7 +257,8 @@ TEST_F(WindowFixture, TheSecondsCountAfterTheLaunchsDeferredWork) {
 }
 
 // VELMORA_SOFTWARE_WINDOW=1 asks for the software path and =0 does not (where GL is to be had);
-// either way the window says in one log line which path presents it.
+// either way the window says in one log line which path presents it (a GL path once GL has
+// started, which usesGL() waits for).
 TEST_F(WindowFixture, TheSoftwareWindowIsTakenOnlyWhenAskedFor) {
     if (!window->usesGL())
         GTEST_SKIP() << "the window draws without GL here";
@@ -269,9 +270,10 @@ TEST_F(WindowFixture, TheSoftwareWindowIsTakenOnlyWhenAskedFor) {
         std::string error;
         ::testing::internal::CaptureStderr();
         auto opened = platform::SdlWindow::open(root, {320, 240}, 1, "test", &error);
+        const bool usesGL = opened && opened->usesGL();
         const std::string log = ::testing::internal::GetCapturedStderr();
         ASSERT_TRUE(opened) << error;
-        EXPECT_EQ(opened->usesGL(), gl) << "VELMORA_SOFTWARE_WINDOW=" << value;
+        EXPECT_EQ(usesGL, gl) << "VELMORA_SOFTWARE_WINDOW=" << value;
         const std::string said =
             gl ? "[window] presenting through OpenGL ES" : "[window] presenting through SDL's software";
         std::size_t lines = 0;
@@ -710,6 +712,19 @@ int drawnUntilShown(Display* display, platform::SdlWindow& window, platform::Lay
     return differing;
 }
 
+// Whether the X server shows `rgb` at (x, y) of the window named "test", asked again for up to five
+// seconds of real time (the server takes a frame in its own time).
+bool serverShows(Display* display, int x, int y, uint32_t rgb) {
+    for (int attempt = 0; attempt < 250; ++attempt) {
+        if (attempt > 0)
+            usleep(20000);
+        auto shown = serverPixels(display, "test", 320, 240);
+        if (shown.size() == size_t(320) * 240 && (shown[static_cast<size_t>(y) * 320 + x] & 0xFFFFFF) == rgb)
+            return true;
+    }
+    return false;
+}
+
 // The first frame is the table alone (the engine starts after it): its picture is the one the
 // window is mapped with and shows, on every path, with nothing read back from GL for it, and
 // nothing sent again where sending is putting that picture.
@@ -753,24 +768,105 @@ TEST_F(WindowFixture, TheFirstFrameIsShownWithoutAGlReadBack) {
     expectRgb(300, 200, 0, 0, 1, "the table's ground");
     // What the X server shows: on the swap path the window's first GL frame, drawn whole (the
     // surface held no frame of ours), never the overlay's rectangle over black.
-    auto serverShows = [&](int x, int y, uint32_t rgb) {
-        for (int attempt = 0; attempt < 250; ++attempt) {
-            if (attempt > 0)
-                usleep(20000);
-            auto shown = serverPixels(display, "test", 320, 240);
-            if (shown.size() == size_t(320) * 240 &&
-                (shown[static_cast<size_t>(y) * 320 + x] & 0xFFFFFF) == rgb)
-                return true;
-        }
-        return false;
-    };
-    EXPECT_TRUE(serverShows(20, 20, 0x00FF00)) << "the overlay is not on the screen";
-    EXPECT_TRUE(serverShows(130, 110, 0xFF0000)) << "the table's square is not on the screen";
-    EXPECT_TRUE(serverShows(300, 200, 0x0000FF)) << "the table's ground is not on the screen";
+    EXPECT_TRUE(serverShows(display, 20, 20, 0x00FF00)) << "the overlay is not on the screen";
+    EXPECT_TRUE(serverShows(display, 130, 110, 0xFF0000)) << "the table's square is not on the screen";
+    EXPECT_TRUE(serverShows(display, 300, 200, 0x0000FF)) << "the table's ground is not on the screen";
     XCloseDisplay(display);
     window->setGpuOverlaySource(nullptr);
     window->makeGLCurrent();
     glDeleteTextures(1, &texture);
+}
+
+// The GL paths' launch: the window opens with no GL and its first frame is put as the software path
+// puts it; GL starts on a thread of its own only after that frame, and the run loop takes it up
+// without a frame drawn (what waited for it runs then). The window keeps showing that frame, and
+// the first GL frame (an overlay over the table) is right everywhere: on the swap path drawn whole
+// into a surface made at the window's size, never an empty surface swapped nor the overlay's
+// rectangle over black; a change of the table after it is drawn too.
+TEST_F(WindowFixture, TheLaunchFrameShowsBeforeGlStartsAndGlTakesOverWithNothingLost) {
+    Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
+    if (!display || softwareAsked()) {
+        if (display)
+            XCloseDisplay(display);
+        GTEST_SKIP() << "needs an X display and a GL path";
+    }
+    window.reset();  // the fixture's window waited for GL (usesGL)
+    std::string error;
+    window = platform::SdlWindow::open(root, {320, 240}, 1, "test", &error);
+    ASSERT_TRUE(window) << error;
+    bool started = false;
+    window->whenGLStarted([&] { started = true; });
+    EXPECT_FALSE(started) << "GL started as the window opened";
+    window->present();
+    EXPECT_FALSE(started) << "the launch's first frame waited for GL's start";
+    EXPECT_EQ(window->frameStats().readBacks, 0);
+    EXPECT_EQ(differingOnServer(display, *root->layer(), 320, 240), 0) << "the launch's frame is not shown";
+    for (int i = 0; i < 2000 && !started; ++i)
+        window->runFor(0.005);
+    ASSERT_TRUE(started) << "the run loop never took GL's start up";
+    EXPECT_EQ(window->frameStats().drawn, 1) << "GL's start drew a frame of its own";
+    if (!window->usesGL() || !window->makeGLCurrent()) {
+        XCloseDisplay(display);
+        GTEST_SKIP() << "no OpenGL ES on this display";
+    }
+    EXPECT_EQ(differingOnServer(display, *root->layer(), 320, 240), 0)
+        << "GL's start changed what the window shows";
+    const uint8_t green[] = {0, 255, 0, 255};
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, green);
+    bool overlaid = true;
+    window->setGpuOverlaySource([&] {
+        return platform::SdlWindow::GpuOverlay{texture, {0, 0, 40, 40}, overlaid, 1};
+    });
+    window->present();
+    EXPECT_TRUE(serverShows(display, 20, 20, 0x00FF00)) << "the overlay is not on the screen";
+    EXPECT_TRUE(serverShows(display, 130, 110, 0xFF0000)) << "the table's square is not on the screen";
+    EXPECT_TRUE(serverShows(display, 300, 200, 0x0000FF)) << "the table's ground is not on the screen";
+    overlaid = false;
+    target->setFrame({200, 20, 60, 60});
+    window->present();
+    EXPECT_EQ(differingOnServer(display, *root->layer(), 320, 240), 0)
+        << "GL's frames after it differ from the tree";
+    XCloseDisplay(display);
+    window->setGpuOverlaySource(nullptr);
+    if (window->makeGLCurrent())
+        glDeleteTextures(1, &texture);
+}
+
+// Where GL cannot start (no driver), the window opened for a GL path stays the one window, says why
+// in its line and goes on drawing as the software path does.
+TEST(WindowGlStart, AGlStartThatFailsLeavesTheSoftwarePathDrawing) {
+    if (!std::getenv("DISPLAY") || softwareAsked())
+        GTEST_SKIP() << "needs an X display and a GL path";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Mesa finds no driver: EGL cannot start (read when GL starts, after this).
+            setenv("LIBGL_DRIVERS_PATH", "/nonexistent", 1);
+            platform::RunLoop::resetMain();
+            auto root = platform::View::make({0, 0, 320, 240});
+            root->layer()->setBackgroundColor(platform::Color{0, 0, 1, 1});
+            std::string error;
+            auto window = platform::SdlWindow::open(root, {320, 240}, 1, "test", &error);
+            Display* display = XOpenDisplay(nullptr);
+            if (!window || !display)
+                _exit(2);
+            bool started = false;
+            window->whenGLStarted([&] { started = true; });
+            window->present();
+            for (int i = 0; i < 2000 && !started; ++i)
+                window->runFor(0.005);
+            if (!started || window->usesGL())
+                _exit(3);
+            if (!serverShows(display, 300, 200, 0x0000FF))
+                _exit(4);
+            root->layer()->setBackgroundColor(platform::Color{1, 0, 0, 1});
+            window->present();
+            _exit(serverShows(display, 300, 200, 0xFF0000) ? 0 : 5);
+        },
+        ::testing::ExitedWithCode(0), "no OpenGL ES on the window .*: the software path draws it");
 }
 
 // The window opens hidden, and the program may turn its screen before the first frame (a table

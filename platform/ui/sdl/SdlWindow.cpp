@@ -534,6 +534,7 @@ struct SdlWindow::FrameInProgress {
 // before it is mapped and sent after.
 void SdlWindow::present() {
     auto& impl = *impl_;
+    impl.output->frameStarts();
     if (impl.watch && impl.watch->takeUncovered())
         impl.redrawAll = true;
     const bool resizing = takeProgramSize();
@@ -553,6 +554,7 @@ void SdlWindow::present() {
     const bool mappedWithFrame = mapping && mapWithFrame(f);
     sendFrame(f, mapping, mappedWithFrame);
     Launch::firstFrameShown();
+    impl.output->framePresented();
 }
 
 // A size the program asked for: a hidden window takes it now; a shown one with the frame drawn
@@ -988,15 +990,19 @@ Image SdlWindow::screenshot() const {
 }
 
 bool SdlWindow::usesGL() const {
-    return impl_->output->path() != WindowPresenter::Path::Software;
+    return impl_->output->awaitGl();
 }
 
 bool SdlWindow::copiesChangedRects() const {
-    return impl_->output->path() == WindowPresenter::Path::Copy;
+    return impl_->output->awaitGl() && impl_->output->path() == WindowPresenter::Path::Copy;
 }
 
 bool SdlWindow::makeGLCurrent(bool apart) {
     return apart ? impl_->output->makeCurrentApart() : impl_->output->makeCurrent();
+}
+
+void SdlWindow::whenGLStarted(std::function<void()> run) {
+    impl_->output->whenGlStarted(std::move(run));
 }
 
 SdlWindow::FrameStats SdlWindow::frameStats() const {

@@ -129,6 +129,9 @@ class SdlWindow {
     Image screenshot() const;
 
     // ---- GPU presentation ---------------------------------------------------------------------
+    // The GL paths start GL on a thread of their own once the first frame is shown (until then,
+    // and where it cannot start, frames are put as the software path puts them). The three calls
+    // below wait for that start where it is under way (and begin it where it has not begun).
     // True when the window presents through OpenGL ES (false: the software path).
     bool usesGL() const;
     // True when the GL frame is drawn off-screen and only its changed rectangles are copied to the
@@ -140,6 +143,9 @@ class SdlWindow {
     // buffers of its own and never has the window's surface take the window's size between the
     // window's frames.
     bool makeGLCurrent(bool apart = false);
+    // Runs `run` on the main thread (from the run loop, or at once) when GL's start has ended,
+    // started or not: what needs the window's context then makes it with no wait for the driver.
+    void whenGLStarted(std::function<void()> run);
     // A picture drawn over the layer tree on the GPU, premultiplied: a 2D texture of the window's
     // context or one sharing it, rows bottom-up as GL draws them, shown stretched over `frame`
     // (points in the root view). A new generation means new pixels; the window draws again only

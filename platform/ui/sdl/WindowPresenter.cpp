@@ -1,17 +1,23 @@
 #include "platform/ui/sdl/WindowPresenter.h"
 
 #include <EGL/egl.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/Launch.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WorkSplit.h"
 #include "platform/layers/DamageTracker.h"
+#include "platform/ui/sdl/GlStart.h"
+#include "platform/ui/sdl/X11Calls.h"
 #include "platform/ui/sdl/X11Image.h"
 #include "platform/ui/sdl/X11Map.h"
 
@@ -323,25 +329,35 @@ bool tablePicture(const WindowFrame& frame, std::vector<uint32_t>& words) {
     return tablePictureInto(frame, words.data());
 }
 
-// The GL paths: the window's context, and the drawing of the table and the overlay in it.
+// eglSwapBuffersWithDamageKHR (or the EXT's): a swap hands the window system only what changed.
+using SwapWithDamage = EGLBoolean (*)(EGLDisplay, EGLSurface, const EGLint*, EGLint);
+
+// The GL paths: the window's context (started apart, GlStart), and the drawing of the table and
+// the overlay in it. The context is made current on the window's surface (the swap path's) or on
+// none (the copy path draws off-screen).
 class GlWindowPresenter : public WindowPresenter {
   public:
-    GlWindowPresenter(SDL_Window* window, SDL_GLContext gl, GlPresenter drawer, EGLDisplay display)
-        : window_(window), gl_(gl), drawer_(std::move(drawer)), display_(display) {}
+    GlWindowPresenter(SDL_Window* window, StartedGl gl, EGLSurface surface)
+        : window_(window), gl_(std::move(gl)), display_(gl_.display), surface_(surface) {}
     ~GlWindowPresenter() override {
-        CurrentContext previous;
-        if (SDL_GL_MakeCurrent(window_, gl_) == 0)
-            drawer_.destroy();
-        SDL_GL_MakeCurrent(window_, nullptr);
-        SDL_GL_DeleteContext(gl_);
-        if (previous.context != static_cast<EGLContext>(gl_))
+        const CurrentContext previous;
+        eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (surface_ != EGL_NO_SURFACE)
+            eglDestroySurface(display_, surface_);
+        // The drawer's objects, the context, the display (and its X connection) go.
+        gl_.release();
+        if (previous.display != display_)
             previous.restore();
     }
 
     bool makeCurrent() override {
-        // Released first: SDL believes its context still current after the engine made its own
-        // current behind it, and would not make it current again.
-        return SDL_GL_MakeCurrent(window_, nullptr) == 0 && SDL_GL_MakeCurrent(window_, gl_) == 0;
+        if (!eglMakeCurrent(display_, surface_, surface_, gl_.context))
+            return false;
+        // The run loop paces the frames: a swap waits for no frame period (set once, with the
+        // window's surface current).
+        if (surface_ != EGL_NO_SURFACE && !intervalSet_)
+            intervalSet_ = eglSwapInterval(display_, 0);
+        return true;
     }
     bool makeCurrentApart() override { return makeCurrentOnNoSurface() || makeCurrent(); }
 
@@ -376,11 +392,26 @@ class GlWindowPresenter : public WindowPresenter {
         return false;
     }
     bool programFailed_ = false;
-    // The context current on no surface, where EGL allows it; false leaves it to the caller.
+    // The context current on no surface (GlStart made sure EGL allows it); false leaves it to the caller.
     bool makeCurrentOnNoSurface() {
-        return hasExtension(eglQueryString(display_, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context") &&
-               SDL_GL_MakeCurrent(window_, nullptr) == 0 &&
-               eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(gl_));
+        return eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, gl_.context);
+    }
+    // Swaps the window's surface, and waits until the X server has taken what the swap sent: the
+    // driver sends it on GL's own X connection (GlStart), which nothing else flushes and which the
+    // server serves in no order with the window's other requests (SDL's, the resize watch's, on
+    // another connection); a frame must be on the window before what they send next, and never
+    // stay in the connection's buffer (a frame that shows a second late).
+    void swapAndWait(const std::vector<EGLint>* damage = nullptr, SwapWithDamage withDamage = nullptr,
+                     bool* swapped = nullptr) {
+        bool done = false;
+        if (damage && withDamage)
+            done = withDamage(display_, surface_, damage->data(), static_cast<EGLint>(damage->size() / 4));
+        if (swapped)
+            *swapped = done;
+        if (!done)
+            eglSwapBuffers(display_, surface_);
+        if (gl_.x)
+            x11Calls().sync(gl_.x, False);
     }
 
   public:
@@ -419,25 +450,26 @@ class GlWindowPresenter : public WindowPresenter {
 
   protected:
     SDL_Window* window_;
-    SDL_GLContext gl_;
-    GlPresenter drawer_;
+    StartedGl gl_;
+    GlPresenter& drawer_ = gl_.drawer;
     EGLDisplay display_;
+    EGLSurface surface_;  // the window's (swap), or none (copy)
+    bool intervalSet_ = false;
     CurrentContext previous_;
     long readBacks_ = 0;
 };
 
-// eglSwapBuffersWithDamageKHR (or the EXT's): a swap hands the window system only what changed.
-using SwapWithDamage = EGLBoolean (*)(EGLDisplay, EGLSurface, const EGLint*, EGLint);
-
 class SwapPresenter final : public GlWindowPresenter {
   public:
-    SwapPresenter(SDL_Window* window, SDL_GLContext gl, GlPresenter drawer, EGLDisplay display,
-                  EGLSurface surface, SwapWithDamage swapWithDamage, bool preserved)
-        : GlWindowPresenter(window, gl, std::move(drawer), display),
-          surface_(surface),
+    // `shown`: the window shows a frame already (put from its image before GL started), so no
+    // frame of the launch is left to map it with, and its surface is made now, at the size it has.
+    SwapPresenter(SDL_Window* window, StartedGl gl, EGLSurface surface, SwapWithDamage swapWithDamage,
+                  bool preserved, bool shown)
+        : GlWindowPresenter(window, std::move(gl), surface),
           swapWithDamage_(swapWithDamage),
           preserved_(preserved),
-          cpu_(rasterisedOnTheProcessor(GlPresenter::rendererName())) {}
+          cpu_(rasterisedOnTheProcessor(gl_.renderer)),
+          launchFrame_(!shown) {}
     Path path() const override { return Path::Swap; }
     // Mesa's software rasterisers hand a swapped frame to the X server in parts.
     bool copiesWholeFramesInParts() const override { return cpu_; }
@@ -448,7 +480,7 @@ class SwapPresenter final : public GlWindowPresenter {
     // server's size.
     void pixelSize(int& width, int& height) override {
         if (!windowSystemSize(width, height))
-            SDL_GL_GetDrawableSize(window_, &width, &height);
+            SDL_GetWindowSize(window_, &width, &height);
     }
     bool windowSystemSize(int& width, int& height) override {
         return serverWindowSize(window_, width, height);
@@ -462,11 +494,12 @@ class SwapPresenter final : public GlWindowPresenter {
     // drawn whole, takes the size the window has then.
     bool sendsOnlyThePicture() const override { return pictureOnly_; }
     bool draw(const WindowFrame& frame) override {
-        pictureOnly_ = drawnW_ == 0 && !frame.overlay.texture && !frame.region && frame.table->pixels();
+        pictureOnly_ =
+            launchFrame_ && drawnW_ == 0 && !frame.overlay.texture && !frame.region && frame.table->pixels();
         if (pictureOnly_) {
             previous_ = CurrentContext{};
             if (makeCurrent())
-                SDL_GL_SwapWindow(window_);
+                swapAndWait();
             end();
             noteShown(frame);
             return true;
@@ -484,9 +517,11 @@ class SwapPresenter final : public GlWindowPresenter {
         // into a buffer of the old size, the table's corner in a black window. The first frame
         // follows a swap of the hidden window's empty surface, which shows nothing; and it is
         // finished before the window is mapped for it (a rasteriser may draw only at the swap).
+        // A surface made for a shown window (GL started after the launch's frame) is made at the
+        // size the window has, and drawn at once: no empty swap, which would show.
         const bool first = drawnW_ == 0;
-        if (first)
-            SDL_GL_SwapWindow(window_);
+        if (first && launchFrame_)
+            swapAndWait();
         drawer_.draw(0, frame.width, frame.height, frame.pixelsPerPoint, tableScale(frame), frame.overlay,
                      frame.region);
         // Rasterised now, not in the swap: the send then only hands the buffer over, and the resize
@@ -544,8 +579,8 @@ class SwapPresenter final : public GlWindowPresenter {
         if (drawnW_ == 0 || !begin(frame))
             return false;
         drawer_.draw(0, frame.width, frame.height, frame.pixelsPerPoint, tableScale(frame), frame.overlay);
-        SDL_GL_SwapWindow(window_);
-        SDL_PumpEvents();  // the pixels go now, not with the connection's next round trip
+        swapAndWait();
+        SDL_PumpEvents();
         end();
         glDrawn_ = true;
         return true;
@@ -560,20 +595,15 @@ class SwapPresenter final : public GlWindowPresenter {
         }
         std::vector<PixelRect> sent{{0, 0, frame.width, frame.height}};
         bool swapped = false;
+        std::vector<EGLint> rects;
         if (frame.region && swapWithDamage_) {
             // Rectangles with their origin at the bottom left, as EGL takes them.
-            std::vector<EGLint> rects;
             for (const PixelRect& r : *frame.region)
                 rects.insert(rects.end(), {r.x, frame.height - r.y - r.height, r.width, r.height});
-            swapped =
-                swapWithDamage_(display_, surface_, rects.data(), static_cast<EGLint>(frame.region->size()));
-            if (swapped)
-                sent = *frame.region;
         }
-        if (!swapped)
-            SDL_GL_SwapWindow(window_);
-        // The driver may leave the frame's pixels in the connection's buffer until its next round
-        // trip to the window system (a frame that shows a second late): they go now.
+        swapAndWait(rects.empty() ? nullptr : &rects, swapWithDamage_, &swapped);
+        if (swapped)
+            sent = *frame.region;
         SDL_PumpEvents();
         end();
         noteShown(frame);
@@ -617,6 +647,21 @@ class SwapPresenter final : public GlWindowPresenter {
         return image ? *image : Image{};
     }
 
+    // The window shows the table's picture of `frame` already (put from its image before GL
+    // started): what a screenshot draws until GL has drawn a frame.
+    // The frame's size is taken as the last one's: its first GL frame then has its buffer's size
+    // checked (the buffer takes the window's size when first made current, which may come between
+    // a frame's size and its drawing), and the last frame can be shown scaled through GL.
+    void showsPictureOf(const WindowFrame& frame) {
+        drawnW_ = frame.width;
+        drawnH_ = frame.height;
+        lastTable_ = frame.table;
+        lastOriginX_ = frame.originX;
+        lastOriginY_ = frame.originY;
+        pixelsPerPoint_ = frame.pixelsPerPoint;
+        shown_ = {};
+    }
+
   private:
     void noteShown(const WindowFrame& frame) {
         drawnW_ = frame.width;
@@ -628,10 +673,10 @@ class SwapPresenter final : public GlWindowPresenter {
         pixelsPerPoint_ = frame.pixelsPerPoint;
     }
 
-    EGLSurface surface_;
     SwapWithDamage swapWithDamage_;
     bool preserved_;
     bool cpu_;
+    bool launchFrame_;  // the window is still to be mapped with the launch's frame
     // The last whole frame was drawn into a buffer of another size (and at what size; 0 x 0: it
     // was not), and whether that is checked.
     bool misdrawn_ = false;
@@ -648,9 +693,8 @@ class SwapPresenter final : public GlWindowPresenter {
 
 class CopyPresenter final : public GlWindowPresenter {
   public:
-    CopyPresenter(SDL_Window* window, SDL_GLContext gl, GlPresenter drawer, EGLDisplay display,
-                  WindowImage image)
-        : GlWindowPresenter(window, gl, std::move(drawer), display), image_(std::move(image)) {}
+    CopyPresenter(SDL_Window* window, StartedGl gl, WindowImage image)
+        : GlWindowPresenter(window, std::move(gl), EGL_NO_SURFACE), image_(std::move(image)) {}
     Path path() const override { return Path::Copy; }
     void pixelSize(int& width, int& height) override { imageSize(image_, width, height); }
     bool keepsFrames() const override { return true; }
@@ -733,6 +777,9 @@ class CopyPresenter final : public GlWindowPresenter {
 class SoftwarePresenter final : public WindowPresenter {
   public:
     explicit SoftwarePresenter(WindowImage image) : image_(std::move(image)) {}
+    // The window's image, handed to the GL path that takes the window over (this presenter is
+    // done with then).
+    WindowImage& image() { return image_; }
     Path path() const override { return Path::Software; }
     void pixelSize(int& width, int& height) override { imageSize(image_, width, height); }
     bool keepsFrames() const override { return true; }
@@ -776,12 +823,13 @@ constexpr Uint32 kWindowFlags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
 // off-screen and only the changed rectangles are read back and copied into the window's
 // shared-memory image, which costs less than both. VELMORA_GL_WINDOW=swap keeps the swap and =copy
 // the copy whatever the driver; the software path draws where the window's image is not one of
-// 32-bit RGB words. The copy path's image is made here (`image`).
-WindowPresenter::Path chooseGlPath(SDL_Window* window, EGLDisplay display, SwapWithDamage& swapWithDamage,
-                                   std::optional<WindowImage>& image, std::string* why) {
+// 32-bit RGB words. Without an X11 window (GL on the surfaceless platform) there is nothing to
+// swap: the copy path draws.
+WindowPresenter::Path chooseGlPath(const StartedGl& gl, bool windowSurface, SDL_Surface* image,
+                                   SwapWithDamage& swapWithDamage, std::string* why) {
     using Path = WindowPresenter::Path;
-    const std::string name = GlPresenter::rendererName();
-    const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
+    const std::string& name = gl.renderer;
+    const char* extensions = eglQueryString(gl.display, EGL_EXTENSIONS);
     for (const char* swap : {"EGL_KHR_swap_buffers_with_damage", "EGL_EXT_swap_buffers_with_damage"}) {
         if (!swapWithDamage && hasExtension(extensions, swap))
             swapWithDamage = reinterpret_cast<SwapWithDamage>(eglGetProcAddress(
@@ -792,7 +840,10 @@ WindowPresenter::Path chooseGlPath(SDL_Window* window, EGLDisplay display, SwapW
     const char* forcedText = std::getenv("VELMORA_GL_WINDOW");
     const std::string forced = forcedText ? forcedText : "";
     Path chosen = Path::Swap;
-    if (forced == "swap") {
+    if (!windowSurface) {
+        chosen = Path::Copy;
+        *why = name + ", drawn off-screen (no X11 window to swap)";
+    } else if (forced == "swap") {
         *why = name + ", swaps kept (VELMORA_GL_WINDOW)";
     } else if (forced == "copy") {
         chosen = Path::Copy;
@@ -805,95 +856,225 @@ WindowPresenter::Path chooseGlPath(SDL_Window* window, EGLDisplay display, SwapW
     } else {
         *why = name + ", drawn on the GPU";
     }
-    if (chosen == Path::Copy) {
-        // The window's image shared with the window system (on X11), put by the rectangle. Where it
-        // is SDL's, SDL must not make it a texture of a renderer of its own.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        image.emplace(window);
-        SDL_Surface* surface = image->surface();
-        if (!surface || surface->format->BytesPerPixel != 4 || surface->format->Rmask != 0xFF0000u ||
-            surface->format->Gmask != 0xFF00u || surface->format->Bmask != 0xFFu) {
-            *why = name + " draws on the CPU and the window's image is not one of 32-bit RGB words";
-            return forced == "copy" ? Path::Swap : Path::Software;
-        }
+    if (chosen == Path::Copy && (!image || !xrgbWords(image))) {
+        *why = name + " draws on the CPU and the window's image is not one of 32-bit RGB words";
+        return forced == "copy" && windowSurface ? Path::Swap : Path::Software;
     }
     return chosen;
 }
 
-// A window drawn through OpenGL ES 2.0 (EGL on the window, not GLX: the engine's context is an
-// EGL one too and shares the window's objects, so both must come from the same EGL display). No
-// presenter (the window closed again) where GL is not to be had or costs more than the software
-// path; the reason is logged.
-PresentedWindow openGlWindow(const std::string& title, int width, int height) {
-    CurrentContext previous;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-    PresentedWindow opened;
-    opened.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                     height, kWindowFlags | SDL_WINDOW_OPENGL);
-    SDL_GLContext gl = opened.window ? SDL_GL_CreateContext(opened.window) : nullptr;
-    std::string why = SDL_GetError();
-    WindowPresenter::Path chosen = WindowPresenter::Path::Software;
-    bool ready = false;
-    if (gl && SDL_GL_MakeCurrent(opened.window, gl) == 0) {
-        const EGLDisplay display = eglGetCurrentDisplay();
-        const EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
-        // The run loop paces the frames; a frame that changed nothing is not drawn at all.
-        SDL_GL_SetSwapInterval(0);
-        const bool preserved = surface != EGL_NO_SURFACE &&
-                               eglSurfaceAttrib(display, surface, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED);
-        GlPresenter drawer;
-        ready = display != EGL_NO_DISPLAY;
-        SwapWithDamage swapWithDamage = nullptr;
-        std::optional<WindowImage> image;
-        if (ready)
-            chosen = chooseGlPath(opened.window, display, swapWithDamage, image, &why);
-        // The swap path draws its first frame through GL: its program is made now, and where it
-        // cannot be the software path draws. The copy path's first frames are the table's picture
-        // copied, so its program waits for its first GL frame: the launch's first present does
-        // not wait for the driver's first shader build.
-        if (ready && chosen == WindowPresenter::Path::Swap && !drawer.init(&why)) {
-            ready = false;
-            chosen = WindowPresenter::Path::Software;
-        }
-        if (chosen == WindowPresenter::Path::Swap) {
-            logLine("window", "presenting through OpenGL ES by swaps of the window (%s)%s", why.c_str(),
-                    swapWithDamage ? ", only the damaged areas of a frame" : "");
-            opened.presenter = std::make_unique<SwapPresenter>(opened.window, gl, std::move(drawer), display,
-                                                               surface, swapWithDamage, preserved);
-        } else if (chosen == WindowPresenter::Path::Copy) {
-            logLine("window",
-                    "presenting through OpenGL ES drawn off-screen, only the changed rectangles "
-                    "copied to the window, which costs less here (%s)",
-                    why.c_str());
-            opened.presenter = std::make_unique<CopyPresenter>(opened.window, gl, std::move(drawer), display,
-                                                               std::move(*image));
-        } else {
-            drawer.destroy();
-        }
-    }
-    if (!opened.presenter) {
-        if (ready)
-            logLine("window", "presenting through SDL's software path, which costs less here: %s",
-                    why.c_str());
-        else if (!why.empty())
-            logLine("window", "no OpenGL ES on the window (%s): the software path draws it", why.c_str());
-        if (gl) {
-            SDL_GL_MakeCurrent(opened.window, nullptr);
-            SDL_GL_DeleteContext(gl);
-        }
-        // The software path gets a window of its own: the GL one goes, not left open beside it.
-        if (opened.window)
-            SDL_DestroyWindow(opened.window);
-        opened.window = nullptr;
-    }
-    previous.restore();
-    return opened;
+// The X11 window under an SDL window and the X server's name; false where it is none.
+bool x11Window(SDL_Window* window, std::string& server, ::Window& xwindow, unsigned long& visual) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    const X11Calls& x = x11Calls();
+    XWindowAttributes attributes{};
+    if (!x.xlib || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
+        !info.info.x11.display ||
+        !x.getWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) ||
+        !attributes.visual)
+        return false;
+    const char* name = DisplayString(info.info.x11.display);
+    server = name ? name : "";
+    xwindow = info.info.x11.window;
+    visual = attributes.visual->visualid;
+    return !server.empty();
 }
+
+// The GL window until GL has started (GlStart, on a thread of its own, begun once the launch's
+// first frame is shown): the software path's frames, put from the window's image, so the launch's
+// first present waits for no driver. Once GL has started (a frame's start, or the run loop's turn
+// the start's end wakes, takes it up) the path chosen for it draws: the copy path in the same
+// image, the swap path into a surface of the same X window, its first frame whole. Where GL cannot
+// start the software path goes on drawing, the reason logged. Asked for GL before then (awaitGl:
+// a menu before the engine's launch start, a check) the start is waited for.
+class LaunchPresenter final : public WindowPresenter {
+  public:
+    LaunchPresenter(SDL_Window* window, WindowImage image, std::string server, ::Window xwindow,
+                    unsigned long visual)
+        : window_(window),
+          software_(std::make_unique<SoftwarePresenter>(std::move(image))),
+          xwindow_(xwindow),
+          start_(std::make_unique<GlStart>(std::move(server), visual)) {}
+
+    Path path() const override { return now().path(); }
+    void pixelSize(int& width, int& height) override { now().pixelSize(width, height); }
+    bool windowSystemSize(int& width, int& height) override { return now().windowSystemSize(width, height); }
+    bool keepsFrames() const override { return now().keepsFrames(); }
+    bool draw(const WindowFrame& frame) override { return now().draw(frame); }
+    std::optional<std::vector<PixelRect>> send(const WindowFrame& frame) override {
+        auto sent = now().send(frame);
+        if (!gl_) {
+            lastW_ = frame.width;
+            lastH_ = frame.height;
+            lastTable_ = frame.table;
+            lastOriginX_ = frame.originX;
+            lastOriginY_ = frame.originY;
+            lastPixelsPerPoint_ = frame.pixelsPerPoint;
+        }
+        return sent;
+    }
+    bool sendsOnlyThePicture() const override { return now().sendsOnlyThePicture(); }
+    bool copiesWholeFramesInParts() const override { return now().copiesWholeFramesInParts(); }
+    bool sentPixels(const WindowFrame& frame, const uint8_t*& pixels, int& pitch) override {
+        return now().sentPixels(frame, pixels, pitch);
+    }
+    bool drawnPicture(const WindowFrame& frame, std::vector<uint32_t>& words) override {
+        if (!gl_) {
+            // Mapped with it: what a GL path taking over later shows until its first frame.
+            lastW_ = frame.width;
+            lastH_ = frame.height;
+            lastTable_ = frame.table;
+            lastOriginX_ = frame.originX;
+            lastOriginY_ = frame.originY;
+            lastPixelsPerPoint_ = frame.pixelsPerPoint;
+        }
+        return now().drawnPicture(frame, words);
+    }
+    bool drawnPictureInto(const WindowFrame& frame, uint32_t* out) override {
+        return now().drawnPictureInto(frame, out);
+    }
+    bool renderPicture(const WindowFrame& frame, std::vector<uint32_t>& words) override {
+        return now().renderPicture(frame, words);
+    }
+    bool showScaled(const WindowFrame& frame) override { return now().showScaled(frame); }
+    Image screenshot(double scale) override { return now().screenshot(scale); }
+    bool makeCurrent() override { return awaitGl() && gl_->makeCurrent(); }
+    bool makeCurrentApart() override { return awaitGl() && gl_->makeCurrentApart(); }
+    long readBacks() const override { return now().readBacks(); }
+    size_t sharedBytes() const override { return now().sharedBytes(); }
+    size_t spareSharedBytes() const override { return now().spareSharedBytes(); }
+    bool giveBackSpareSharedBytes() override { return now().giveBackSpareSharedBytes(); }
+
+    // GL started is taken up between frames at a size that holds: a window whose size changed since
+    // its last frame (a maximise just after the launch) gets that size's frame the software way, and
+    // GL takes over at a later frame, never in the middle of a size change.
+    void frameStarts() override {
+        if (start_ && start_->finished() && sizeHolds())
+            takeGlUp();
+    }
+    void framePresented() override {
+        if (!start_ || start_->begun())
+            return;
+        // The run loop's next turn takes GL up as soon as it has started, idle or not.
+        std::weak_ptr<int> alive = alive_;
+        start_->begin([this, alive] {
+            RunLoop::main().dispatchAsync([this, alive] {
+                if (!alive.expired())
+                    frameStarts();
+            });
+        });
+    }
+    bool awaitGl() override {
+        if (start_)
+            takeGlUp();
+        return gl_ != nullptr;
+    }
+    void whenGlStarted(std::function<void()> run) override {
+        if (start_)
+            waiting_.push_back(std::move(run));
+        else
+            run();
+    }
+
+  private:
+    WindowPresenter& now() const { return gl_ ? *gl_ : *software_; }
+
+    // Whether the window system has the window at the size of the last frame sent (or none was).
+    bool sizeHolds() {
+        int w = 0, h = 0;
+        return !lastTable_ || !serverWindowSize(window_, w, h) || (w == lastW_ && h == lastH_);
+    }
+
+    // The start's end taken up: the path chosen for GL (its line logged), or the software path
+    // kept (and why); then what waited for it runs.
+    void takeGlUp() {
+        StartedGl gl = start_->take();
+        start_.reset();
+        std::string why = gl.error;
+        const bool shown = lastTable_ != nullptr;
+        if (gl.ok()) {
+            SwapWithDamage swapWithDamage = nullptr;
+            const auto chosen =
+                chooseGlPath(gl, xwindow_ != 0, software_->image().surface(), swapWithDamage, &why);
+            if (chosen == Path::Swap) {
+                auto swap = makeSwapPresenter(std::move(gl), swapWithDamage, shown, why);
+                if (swap) {
+                    logLine("window", "presenting through OpenGL ES by swaps of the window (%s)%s",
+                            why.c_str(), swapWithDamage ? ", only the damaged areas of a frame" : "");
+                    if (shown) {
+                        WindowFrame last;
+                        last.width = lastW_;
+                        last.height = lastH_;
+                        last.table = lastTable_;
+                        last.originX = lastOriginX_;
+                        last.originY = lastOriginY_;
+                        last.pixelsPerPoint = lastPixelsPerPoint_;
+                        swap->showsPictureOf(last);
+                    }
+                    gl_ = std::move(swap);
+                    // The window's image is no longer drawn into.
+                    software_.reset();
+                }
+            } else if (chosen == Path::Copy) {
+                logLine("window",
+                        "presenting through OpenGL ES drawn off-screen, only the changed rectangles "
+                        "copied to the window, which costs less here (%s)",
+                        why.c_str());
+                gl_ = std::make_unique<CopyPresenter>(window_, std::move(gl), std::move(software_->image()));
+                software_.reset();
+            } else {
+                logLine("window", "presenting through SDL's software path, which costs less here: %s",
+                        why.c_str());
+                gl.release();
+            }
+        } else {
+            logLine("window", "no OpenGL ES on the window (%s): the software path draws it", why.c_str());
+        }
+        // The launch's step (--cpu-report): GL ready or given up, after the first frame.
+        Launch::noteStep("window_gl");
+        auto waiting = std::move(waiting_);
+        waiting_.clear();
+        for (auto& run : waiting)
+            run();
+    }
+
+    // The swap path on a surface of the window's X window, the frame kept after a swap where EGL
+    // allows. The surface is not made current here: its buffer takes the window's size when it is
+    // first made current, at its first frame (a size the window takes meanwhile, a maximise just
+    // after the launch, is then the buffer's too). Null (and why; `gl` released) where the surface
+    // cannot be made.
+    std::unique_ptr<SwapPresenter> makeSwapPresenter(StartedGl gl, SwapWithDamage swapWithDamage, bool shown,
+                                                     std::string& why) {
+        ::Window native = xwindow_;
+        const EGLSurface surface = eglCreatePlatformWindowSurface(gl.display, gl.config, &native, nullptr);
+        if (surface == EGL_NO_SURFACE) {
+            char text[64];
+            std::snprintf(text, sizeof text, "the window's surface failed (EGL error 0x%04X)", eglGetError());
+            why = text;
+            gl.release();
+            logLine("window", "no OpenGL ES on the window (%s): the software path draws it", why.c_str());
+            return nullptr;
+        }
+        const bool preserved = eglSurfaceAttrib(gl.display, surface, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED);
+        return std::make_unique<SwapPresenter>(window_, std::move(gl), surface, swapWithDamage, preserved,
+                                               shown);
+    }
+
+    SDL_Window* window_;
+    std::unique_ptr<SoftwarePresenter> software_;  // until a GL path takes the window over
+    std::unique_ptr<WindowPresenter> gl_;          // the GL path once GL has started
+    ::Window xwindow_;                             // 0: no X11 window
+    std::vector<std::function<void()>> waiting_;
+    // The last picture put from the image (null: none yet), which a swap path taking over shows.
+    const RetainedCompositor* lastTable_ = nullptr;
+    int lastW_ = 0, lastH_ = 0;
+    double lastOriginX_ = 0, lastOriginY_ = 0, lastPixelsPerPoint_ = 1;
+    // Tells the start's wake-up on the run loop whether this still is.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    // Last: its thread is joined first when the presenter goes.
+    std::unique_ptr<GlStart> start_;
+};
 
 }  // namespace
 
@@ -904,16 +1085,11 @@ bool softwareWindowAsked() {
 }
 
 PresentedWindow openPresentedWindow(const std::string& title, int width, int height, std::string* error) {
-    PresentedWindow opened;
-    const bool asked = softwareWindowAsked();
-    if (!asked)
-        opened = openGlWindow(title, width, height);
-    if (opened.presenter)
-        return opened;
-    // Without GL the frame is the table's picture, put into the window's own image (shared
-    // memory on X11) by the rectangle: where the image is SDL's, SDL must not make it a texture of
-    // its own.
+    // One window for every path, with no GL of SDL's: the frame is the table's picture (with GL,
+    // until GL has started apart), put into the window's own image (shared memory on X11) by the
+    // rectangle; where the image is SDL's, SDL must not make it a texture of its own.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    PresentedWindow opened;
     opened.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                      height, kWindowFlags);
     std::optional<WindowImage> image;
@@ -928,10 +1104,23 @@ PresentedWindow openPresentedWindow(const std::string& title, int width, int hei
             SDL_DestroyWindow(opened.window);
         return {};
     }
-    opened.presenter = std::make_unique<SoftwarePresenter>(std::move(*image));
-    // The GL paths say why they were passed over; asked for, the software path says so itself.
-    if (asked)
+    if (softwareWindowAsked()) {
+        opened.presenter = std::make_unique<SoftwarePresenter>(std::move(*image));
         logLine("window", "presenting through SDL's software path (VELMORA_SOFTWARE_WINDOW)");
+        return opened;
+    }
+    // GL starts on the X server of the window, for its visual; without an X11 window, on no
+    // window system (the copy path).
+    std::string server;
+    ::Window xwindow = 0;
+    unsigned long visual = 0;
+    if (!x11Window(opened.window, server, xwindow, visual)) {
+        server.clear();
+        xwindow = 0;
+        visual = 0;
+    }
+    opened.presenter = std::make_unique<LaunchPresenter>(opened.window, std::move(*image), std::move(server),
+                                                         xwindow, visual);
     return opened;
 }
 

@@ -15,6 +15,7 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -131,6 +132,19 @@ class WindowPresenter {
     virtual size_t sharedBytes() const { return 0; }
     virtual size_t spareSharedBytes() const { return 0; }
     virtual bool giveBackSpareSharedBytes() { return false; }
+
+    // The GL paths start GL apart from the window's opening (GlStart), after its first frame is
+    // shown, and draw as the software path does until then; path() is the path drawing now.
+    // A frame starts: GL started since is taken up now.
+    virtual void frameStarts() {}
+    // A frame was shown: the first one begins GL's start.
+    virtual void framePresented() {}
+    // Waits for GL's start where it is under way (begins it where not yet): true where the window
+    // draws through GL then.
+    virtual bool awaitGl() { return path() != Path::Software; }
+    // Runs `run` on the main thread once GL's start has ended (at once where it has, or there is
+    // none): what needs the window's context without waiting for the driver waits for this.
+    virtual void whenGlStarted(std::function<void()> run) { run(); }
 };
 
 // Opens the window, hidden, at width x height points with the presenter that costs least here

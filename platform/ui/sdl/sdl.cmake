@@ -12,7 +12,7 @@ if(VELMORA_SDL2_FOUND AND VELMORA_SDL_GL_FOUND)
             ${CMAKE_CURRENT_LIST_DIR}/SdlLoader.cpp ${CMAKE_CURRENT_LIST_DIR}/X11Map.cpp
             ${CMAKE_CURRENT_LIST_DIR}/X11Resize.cpp ${CMAKE_CURRENT_LIST_DIR}/X11Lost.cpp
             ${CMAKE_CURRENT_LIST_DIR}/X11HeldConfigures.cpp ${CMAKE_CURRENT_LIST_DIR}/X11Image.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/X11Calls.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/X11Calls.cpp ${CMAKE_CURRENT_LIST_DIR}/GlStart.cpp
     PUBLIC_LIBS platform_ui platform_layers platform_foundation
     PRIVATE_LIBS PkgConfig::VELMORA_SDL_GL ${CMAKE_DL_LIBS})
   target_include_directories(platform_ui_sdl SYSTEM PRIVATE ${VELMORA_SDL2_INCLUDE_DIRS})
