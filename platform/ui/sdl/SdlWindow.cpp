@@ -901,6 +901,13 @@ void SdlWindow::runFor(double seconds) {
             return;
         present();
         loop.runFor(0);
+        // On the virtual clock the window's GL start (a thread of its own, on the real clock) and
+        // what waits for it (the engine's launch start) come before the seconds count too: a
+        // script's run is then the same however long the driver takes to start.
+        if (loop.hasVirtualClock() && impl_->output) {
+            impl_->output->awaitGl();
+            loop.runFor(0);
+        }
     }
     const double end = loop.now() + seconds;
     while (loop.now() < end) {
