@@ -13,16 +13,6 @@ namespace platform {
 
 namespace {
 
-bool hasWord(const char* list, const char* name) {
-    if (!list)
-        return false;
-    const size_t n = std::strlen(name);
-    for (const char* at = std::strstr(list, name); at; at = std::strstr(at + 1, name))
-        if ((at == list || at[-1] == ' ') && (at[n] == ' ' || at[n] == '\0'))
-            return true;
-    return false;
-}
-
 std::string eglFailed(const char* step) {
     char text[96];
     std::snprintf(text, sizeof text, "%s failed (EGL error 0x%04X)", step, eglGetError());
@@ -68,6 +58,16 @@ EGLConfig chooseConfig(EGLDisplay display, unsigned long visual, std::string& er
 }
 
 }  // namespace
+
+bool hasExtension(const char* list, const char* name) {
+    if (!list)
+        return false;
+    const size_t n = std::strlen(name);
+    for (const char* at = std::strstr(list, name); at; at = std::strstr(at + 1, name))
+        if ((at == list || at[-1] == ' ') && (at[n] == ' ' || at[n] == '\0'))
+            return true;
+    return false;
+}
 
 void StartedGl::release() {
     if (display != EGL_NO_DISPLAY) {
@@ -131,11 +131,12 @@ void GlStart::run() {
         gl.x = x.xlib ? x.openDisplay(displayName_.c_str()) : nullptr;
         if (!gl.x)
             fail("cannot open an X connection for EGL");
-        else if (!hasWord(client, "EGL_KHR_platform_x11") && !hasWord(client, "EGL_EXT_platform_x11"))
+        else if (!hasExtension(client, "EGL_KHR_platform_x11") &&
+                 !hasExtension(client, "EGL_EXT_platform_x11"))
             fail("EGL has no X11 platform");
         else
             gl.display = eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, gl.x, nullptr);
-    } else if (!hasWord(client, "EGL_MESA_platform_surfaceless")) {
+    } else if (!hasExtension(client, "EGL_MESA_platform_surfaceless")) {
         fail("EGL has no surfaceless platform");
     } else {
         gl.display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
@@ -149,7 +150,7 @@ void GlStart::run() {
     }
     // The context is made current on no surface here, and the copy path draws off-screen in it.
     if (gl.error.empty() &&
-        !hasWord(eglQueryString(gl.display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context"))
+        !hasExtension(eglQueryString(gl.display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context"))
         fail("EGL lacks EGL_KHR_surfaceless_context");
     if (gl.error.empty() && !eglBindAPI(EGL_OPENGL_ES_API))
         fail(eglFailed("eglBindAPI"));

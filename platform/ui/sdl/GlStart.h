@@ -22,6 +22,10 @@ struct _XDisplay;
 
 namespace platform {
 
+// Whether `name` is one of the words of an extension list (EGL's or GL's, spaces between); false
+// for a null list.
+bool hasExtension(const char* list, const char* name);
+
 // What the start made: released together (release()), on any thread, with no context of it current.
 struct StartedGl {
     _XDisplay* x = nullptr;  // the EGL display's own X connection (none on the surfaceless platform)

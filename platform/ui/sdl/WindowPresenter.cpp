@@ -44,16 +44,6 @@ struct CurrentContext {
     }
 };
 
-bool hasExtension(const char* list, const char* name) {
-    if (!list)
-        return false;
-    const size_t n = std::strlen(name);
-    for (const char* at = std::strstr(list, name); at; at = std::strstr(at + 1, name))
-        if ((at == list || at[-1] == ' ') && (at[n] == ' ' || at[n] == '\0'))
-            return true;
-    return false;
-}
-
 // Pixels per point of the table's picture in the frame.
 double tableScale(const WindowFrame& frame) {
     return frame.pixelsPerPoint / frame.pictureZoom;
@@ -904,14 +894,8 @@ class LaunchPresenter final : public WindowPresenter {
     bool draw(const WindowFrame& frame) override { return now().draw(frame); }
     std::optional<std::vector<PixelRect>> send(const WindowFrame& frame) override {
         auto sent = now().send(frame);
-        if (!gl_) {
-            lastW_ = frame.width;
-            lastH_ = frame.height;
-            lastTable_ = frame.table;
-            lastOriginX_ = frame.originX;
-            lastOriginY_ = frame.originY;
-            lastPixelsPerPoint_ = frame.pixelsPerPoint;
-        }
+        if (!gl_)
+            remember(frame);
         return sent;
     }
     bool sendsOnlyThePicture() const override { return now().sendsOnlyThePicture(); }
@@ -920,15 +904,9 @@ class LaunchPresenter final : public WindowPresenter {
         return now().sentPixels(frame, pixels, pitch);
     }
     bool drawnPicture(const WindowFrame& frame, std::vector<uint32_t>& words) override {
-        if (!gl_) {
-            // Mapped with it: what a GL path taking over later shows until its first frame.
-            lastW_ = frame.width;
-            lastH_ = frame.height;
-            lastTable_ = frame.table;
-            lastOriginX_ = frame.originX;
-            lastOriginY_ = frame.originY;
-            lastPixelsPerPoint_ = frame.pixelsPerPoint;
-        }
+        // Mapped with it: what a GL path taking over later shows until its first frame.
+        if (!gl_)
+            remember(frame);
         return now().drawnPicture(frame, words);
     }
     bool drawnPictureInto(const WindowFrame& frame, uint32_t* out) override {
@@ -979,6 +957,16 @@ class LaunchPresenter final : public WindowPresenter {
 
   private:
     WindowPresenter& now() const { return gl_ ? *gl_ : *software_; }
+
+    // The last frame shown the software way: what a GL path taking over shows until its first frame.
+    void remember(const WindowFrame& frame) {
+        lastW_ = frame.width;
+        lastH_ = frame.height;
+        lastTable_ = frame.table;
+        lastOriginX_ = frame.originX;
+        lastOriginY_ = frame.originY;
+        lastPixelsPerPoint_ = frame.pixelsPerPoint;
+    }
 
     // Whether the window system has the window at the size of the last frame sent (or none was).
     bool sizeHolds() {
