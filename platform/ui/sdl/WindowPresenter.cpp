@@ -643,13 +643,8 @@ class SwapPresenter final : public GlWindowPresenter {
     // checked (the buffer takes the window's size when first made current, which may come between
     // a frame's size and its drawing), and the last frame can be shown scaled through GL.
     void showsPictureOf(const WindowFrame& frame) {
-        drawnW_ = frame.width;
-        drawnH_ = frame.height;
-        lastTable_ = frame.table;
-        lastOriginX_ = frame.originX;
-        lastOriginY_ = frame.originY;
-        pixelsPerPoint_ = frame.pixelsPerPoint;
-        shown_ = {};
+        noteShown(frame);
+        shown_ = {};  // the table alone: no overlay was drawn through GL
     }
 
   private:
