@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 namespace platform {
 
@@ -15,5 +16,23 @@ int workSplitThreads();
 // Runs work(begin, end) over [0, count) in `parts` consecutive ranges of about equal size (at most
 // count, at least 1), on the workers and the calling thread.
 void splitWork(int count, int parts, const std::function<void(int begin, int end)>& work);
+
+struct SplitParts;  // WorkSplit.cpp
+
+// The same split begun on the workers alone while the caller goes on with other work; finish()
+// (or the destructor) works the ranges no worker has taken yet and waits for the others. The work
+// is kept until then.
+class SplitInBackground {
+  public:
+    SplitInBackground(int count, int parts, std::function<void(int begin, int end)> work);
+    ~SplitInBackground();
+    SplitInBackground(const SplitInBackground&) = delete;
+    SplitInBackground& operator=(const SplitInBackground&) = delete;
+    void finish();
+
+  private:
+    std::function<void(int, int)> work_;
+    std::shared_ptr<SplitParts> split_;
+};
 
 }  // namespace platform

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -65,6 +67,40 @@ TEST(WorkSplitTest, SplitsFromSeveralThreadsAndInsideARangeFinish) {
         caller.join();
     // Each index i counted 3 times, in every round of every caller.
     EXPECT_EQ(sum.load(), 3LL * kCallers * kRounds * (kCount * (kCount - 1) / 2));
+}
+
+// A split begun in the background ends with every index worked once: finishing it works what no
+// worker took, so it ends even while every worker is held elsewhere, and a split asked meanwhile
+// still finishes.
+TEST(WorkSplitTest, ASplitBegunInTheBackgroundEndsWithEveryIndexWorkedOnce) {
+    constexpr int kCount = 50;
+    std::vector<std::atomic<int>> worked(kCount);
+    auto count = [&](int begin, int end) {
+        for (int i = begin; i < end; ++i)
+            ++worked[static_cast<size_t>(i)];
+    };
+    // The workers held: each takes a part that waits until let go.
+    std::atomic<bool> letGo{false};
+    const int workers = std::max(1, workSplitThreads() - 1);
+    auto holding = std::make_unique<SplitInBackground>(workers, workers, [&](int, int) {
+        while (!letGo.load())
+            std::this_thread::yield();
+    });
+    {
+        SplitInBackground parts(kCount, kCount, count);
+        std::atomic<int> asked{0};
+        splitWork(8, 4, [&](int begin, int end) { asked += end - begin; });
+        EXPECT_EQ(asked.load(), 8);
+        parts.finish();
+        for (int i = 0; i < kCount; ++i)
+            ASSERT_EQ(worked[static_cast<size_t>(i)].load(), 1) << "index " << i;
+        parts.finish();  // again, and at its end: nothing more
+    }
+    letGo = true;
+    holding.reset();
+    for (int i = 0; i < kCount; ++i)
+        EXPECT_EQ(worked[static_cast<size_t>(i)].load(), 1) << "index " << i;
+    SplitInBackground none(0, 4, count);  // nothing to work
 }
 
 }  // namespace
