@@ -508,6 +508,11 @@ void Layer::drawInContext(GraphicsContext&) {}
 
 namespace {
 
+// A context's user space to its pixels, at `scale` pixels a point.
+AffineTransform deviceOf(const AffineTransform& ctm, double scale) {
+    return AffineTransform::concat(ctm, AffineTransform::makeScale(scale, scale));
+}
+
 // A picture shown upright with the "nearest" filter is drawn once over the whole pixels it
 // covers, then copied one to one. Sampled in place, each row of a redrawn rectangle steps through
 // the picture from the rectangle's own first pixel, and a pixel on a texel's edge may take the
@@ -515,8 +520,7 @@ namespace {
 // edge until drawn again. False where this does not apply (turned, empty or huge).
 bool drawNearestOnPixelGrid(GraphicsContext& context, const Image& picture, const Rect& b) {
     const double scale = context.contentsScale();
-    const AffineTransform device =
-        AffineTransform::concat(context.ctm(), AffineTransform::makeScale(scale, scale));
+    const AffineTransform device = deviceOf(context.ctm(), scale);
     if (device.b != 0 || device.c != 0)
         return false;
     const Point p0 = device.apply(b.origin), p1 = device.apply({b.maxX(), b.maxY()});
@@ -561,6 +565,12 @@ KeptCopies& keptCopies() {
     return *kept;
 }
 
+// Whether a point of the bounds space lands on a pixel's corner.
+bool placedOnPixelGrid(const AffineTransform& device, Point origin) {
+    const Point at = device.apply(origin);
+    return std::fabs(at.x - std::round(at.x)) < 1e-6 && std::fabs(at.y - std::round(at.y)) < 1e-6;
+}
+
 // A picture shown enlarged at a whole pixel size from a place on the pixel grid, drawn in stripes
 // resampled for the pixels the clip leaves: the same pixels its copy at that size would give,
 // without the copy (a table's wallpaper at 2880 x 2160 is 25 MB, which a resize's first frame
@@ -568,10 +578,10 @@ KeptCopies& keptCopies() {
 // between pixels as it is drawn, and a stripe would be too, against its own edge.
 bool drawEnlargedInParts(GraphicsContext& context, const Image& picture, const Rect& b,
                          const AffineTransform& device, int pw, int ph) {
+    if (!placedOnPixelGrid(device, b.origin))
+        return false;
     const Point origin = device.apply(b.origin);
     const double ox = std::round(origin.x), oy = std::round(origin.y);
-    if (!(std::fabs(origin.x - ox) < 1e-6 && std::fabs(origin.y - oy) < 1e-6))
-        return false;
     const Rect clip = context.clipBoundingBox();
     const Point c0 = device.apply(clip.origin), c1 = device.apply({clip.maxX(), clip.maxY()});
     const double left = std::max(0.0, std::floor(std::min(c0.x, c1.x) - ox)),
@@ -687,9 +697,7 @@ void Layer::renderContents(GraphicsContext& context, const LayerState& state) co
     }
     const Image& picture = whole ? contents_ : part;
     const Rect& b = state.bounds;
-    const double scale = context.contentsScale();
-    const AffineTransform device =
-        AffineTransform::concat(context.ctm(), AffineTransform::makeScale(scale, scale));
+    const AffineTransform device = deviceOf(context.ctm(), context.contentsScale());
     const Rect shown = placeByGravity(gravityRule(contentsGravity_), b, picture.pixelWidth(),
                                       picture.pixelHeight(), contentsScale_, device);
     // The picture never shows outside the bounds: what a gravity puts past them is cut.
@@ -709,49 +717,82 @@ void Layer::renderContents(GraphicsContext& context, const LayerState& state) co
         context.restore();
 }
 
-void Layer::drawWholeContents(GraphicsContext& context, const Rect& b, const AffineTransform& device) const {
-    if (minificationFilter_ == "nearest" && drawNearestOnPixelGrid(context, contents_, b))
-        return;
-    double w = b.width() * device.a, h = b.height() * device.d;
-    int pw = static_cast<int>(std::lround(w)), ph = static_cast<int>(std::lround(h));
-    bool upright = device.b == 0 && device.c == 0 && w > 0 && h > 0 && std::fabs(w - pw) < 1e-6 &&
-                   std::fabs(h - ph) < 1e-6 && minificationFilter_ != "nearest";
-    if (!upright || (pw == contents_.pixelWidth() && ph == contents_.pixelHeight())) {
-        context.drawImage(contents_, b);
-        return;
-    }
-    const bool enlarged = pw >= contents_.pixelWidth() && ph >= contents_.pixelHeight();
-    const bool copied = scaledGeneration_ == contentsGeneration_ && scaledContents_.pixelWidth() == pw &&
-                        scaledContents_.pixelHeight() == ph && !scaledContents_.isNull();
-    if (enlarged && !copied) {
+Layer::WholeDraw Layer::wholeDrawOf(const Rect& b, const AffineTransform& device) const {
+    WholeDraw how;
+    const double w = b.width() * device.a, h = b.height() * device.d;
+    const int pw = static_cast<int>(std::lround(w)), ph = static_cast<int>(std::lround(h));
+    const bool upright = device.b == 0 && device.c == 0 && w > 0 && h > 0 && std::fabs(w - pw) < 1e-6 &&
+                         std::fabs(h - ph) < 1e-6 && minificationFilter_ != "nearest";
+    if (!upright || (pw == contents_.pixelWidth() && ph == contents_.pixelHeight()))
+        return how;
+    how.scaled = true;
+    how.width = pw;
+    how.height = ph;
+    how.enlarged = pw >= contents_.pixelWidth() && ph >= contents_.pixelHeight();
+    how.copied = scaledGeneration_ == contentsGeneration_ && scaledContents_.pixelWidth() == pw &&
+                 scaledContents_.pixelHeight() == ph && !scaledContents_.isNull();
+    if (how.enlarged && !how.copied) {
         // The first time at a size the stripes resample what the clip shows (a resize's frame
         // faults in no copy of every picture); drawn there again, a picture small enough keeps a
         // copy, which every later frame copies one to one: the same pixels either way.
         const bool again =
             stripedGeneration_ == contentsGeneration_ && stripedWidth_ == pw && stripedHeight_ == ph;
         const size_t bytes = static_cast<size_t>(pw) * ph * 4;
-        if (!again || bytes > std::min(kLargestKeptCopyBytes, keptCopies().bound)) {
-            stripedGeneration_ = contentsGeneration_;
-            stripedWidth_ = pw;
-            stripedHeight_ = ph;
-            if (drawEnlargedInParts(context, contents_, b, device, pw, ph)) {
-                keepScaledCopy({}, false);
-                return;
-            }
+        how.inParts = !again || bytes > std::min(kLargestKeptCopyBytes, keptCopies().bound);
+    }
+    return how;
+}
+
+std::optional<Layer::DueCopy> Layer::scaledCopyDue(const LayerState& state, const AffineTransform& ctm,
+                                                   double scale) const {
+    if (contents_.isNull() || contentsRect_ != Rect{0, 0, 1, 1})
+        return std::nullopt;
+    const AffineTransform device = deviceOf(ctm, scale);
+    const Rect shown = placeByGravity(gravityRule(contentsGravity_), state.bounds, contents_.pixelWidth(),
+                                      contents_.pixelHeight(), contentsScale_, device);
+    const WholeDraw how = wholeDrawOf(shown, device);
+    // Stripes need no copy, where they apply.
+    if (!how.scaled || how.copied || (how.inParts && placedOnPixelGrid(device, shown.origin)))
+        return std::nullopt;
+    return DueCopy{contents_, how.width, how.height};
+}
+
+void Layer::drawWholeContents(GraphicsContext& context, const Rect& b, const AffineTransform& device) const {
+    if (minificationFilter_ == "nearest" && drawNearestOnPixelGrid(context, contents_, b))
+        return;
+    const WholeDraw how = wholeDrawOf(b, device);
+    if (!how.scaled) {
+        context.drawImage(contents_, b);
+        return;
+    }
+    const int pw = how.width, ph = how.height;
+    if (how.inParts) {
+        stripedGeneration_ = contentsGeneration_;
+        stripedWidth_ = pw;
+        stripedHeight_ = ph;
+        if (drawEnlargedInParts(context, contents_, b, device, pw, ph)) {
+            keepScaledCopy({}, false);
+            return;
         }
     }
     // Otherwise one path for a picture shown upright at a whole pixel size, the first time as
     // every time after: the copy scaled to that size, so a pixel drawn again later is the pixel
     // drawn first.
-    if (!copied) {
-        keepScaledCopy(contents_.scaledTo(pw, ph), enlarged);
+    if (!how.copied) {
+        keepScaledCopy(contents_.scaledTo(pw, ph), how.enlarged);
         scaledGeneration_ = contentsGeneration_;
     } else if (keptCopyBytes_ > 0) {
         // Drawn now: the last of the kept copies to go.
         keptCopies().order.splice(keptCopies().order.end(), keptCopies().order, keptCopyAt_);
     }
     if (!scaledContents_.isNull()) {
-        context.drawImage(scaledContents_, b);
+        // One to one: at the place on the pixel grid nearest its own (under half a pixel away), not
+        // interpolated again between pixels, which blurs it and costs a filtered composite (a new
+        // size's first frame draws every card so).
+        const Point at = device.apply(b.origin);
+        context.drawImage(scaledContents_,
+                          {b.x() + (std::round(at.x) - at.x) / device.a,
+                           b.y() + (std::round(at.y) - at.y) / device.d, b.width(), b.height()});
         return;
     }
     context.drawImage(contents_, b);

@@ -26,6 +26,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -237,6 +238,18 @@ class Layer : public std::enable_shared_from_this<Layer> {
     // Where the layer's own drawing may cover, in its bounds space: its bounds. A subclass that
     // draws outside them answers more.
     virtual Rect drawnArea(const LayerState& state) const;
+    // The copy of the contents at a pixel size that drawing them in `state` through `ctm` (the
+    // bounds space to a context's user space, at `scale` pixels a point) would scale now with
+    // Image::scaledTo; none where that drawing scales none (the contents drawn as they are, in
+    // stripes, or from the copy it keeps). A compositor makes the copies a frame is due beforehand,
+    // several at a time (a new size's first frame scales every card), and holds them while it
+    // draws: each drawing then takes its copy from the picture.
+    struct DueCopy {
+        Image picture;
+        int width = 0, height = 0;
+    };
+    std::optional<DueCopy> scaledCopyDue(const LayerState& state, const AffineTransform& ctm,
+                                         double scale) const;
 
     // ---- Animations ---------------------------------------------------------------------------
     // Runs a copy from now; an animation already under that key is removed (its stop reported
@@ -294,6 +307,16 @@ class Layer : public std::enable_shared_from_this<Layer> {
     // The whole contents drawn into `shown` (their place by the gravity, bounds space); `device`
     // maps that space to the context's pixels.
     void drawWholeContents(GraphicsContext& context, const Rect& shown, const AffineTransform& device) const;
+    // How drawWholeContents draws them there: as they are, or (`scaled`) through a copy at a whole
+    // pixel size, the copy kept from before or made now, an enlarged one in stripes the first time.
+    struct WholeDraw {
+        bool scaled = false;
+        int width = 0, height = 0;
+        bool enlarged = false;  // the copy is larger than the picture both ways
+        bool copied = false;    // the copy kept from an earlier drawing
+        bool inParts = false;   // stripes first, where the picture lies on the pixel grid
+    };
+    WholeDraw wholeDrawOf(const Rect& shown, const AffineTransform& device) const;
     // scaledContents_ becomes `copy`, counted among the kept enlarged copies (or not), the least
     // recently drawn of them let go while they hold more than their bound.
     void keepScaledCopy(Image copy, bool enlarged) const;

@@ -1,10 +1,16 @@
 #include "platform/layers/LayerWalk.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <tuple>
 
 #include "platform/foundation/Sanitizers.h"
+#include "platform/foundation/WorkSplit.h"
 
 #ifdef VELMORA_ASAN
 #include <sanitizer/asan_interface.h>
@@ -423,6 +429,76 @@ void leave(GraphicsContext& ctx, const DrawItem& item, bool own) {
     ctx.restore();
 }
 
+// The copies a drawing is due (LayerWalk::scaledCopiesDue), made on the workers in drawing order
+// while the drawing goes on. The drawing waits only for the copy of the item it is at, making the
+// next ones not yet taken meanwhile; each drawing then takes its copy from the picture, which
+// answers it while it is held here. One copy alone is made where it is drawn.
+class CopiesAhead {
+  public:
+    explicit CopiesAhead(std::vector<LayerWalk::DueCopy> due) : due_(std::move(due)) {
+        if (due_.size() < 2)
+            return;
+        copies_.resize(due_.size());
+        made_ = std::make_unique<std::atomic<bool>[]>(due_.size());
+        for (size_t j = 0; j < due_.size(); ++j)
+            made_[j] = false;
+        // A part a copy: a worker looks at the queue between two (a split the drawing waits for
+        // goes first).
+        const int count = static_cast<int>(due_.size());
+        if (workSplitThreads() > 1)
+            workers_.emplace(count, count, [this](int, int) { makeNext(); });
+    }
+    ~CopiesAhead() {
+        // The workers are done with this before it goes.
+        workers_.reset();
+    }
+    CopiesAhead(const CopiesAhead&) = delete;
+    CopiesAhead& operator=(const CopiesAhead&) = delete;
+
+    // The copy item i is first drawn with made (at once where it has none due).
+    void awaitItem(int i) {
+        if (!made_)
+            return;
+        // Items come in drawing order, as the copies do.
+        while (awaited_ < due_.size() && due_[awaited_].item < i)
+            ++awaited_;
+        if (awaited_ == due_.size() || due_[awaited_].item != i)
+            return;
+        const size_t j = awaited_;
+        while (!made_[j].load(std::memory_order_acquire)) {
+            if (makeNext())
+                continue;
+            std::unique_lock lock(mutex_);
+            madeOne_.wait(lock, [&] { return made_[j].load(std::memory_order_acquire); });
+        }
+    }
+
+  private:
+    // Makes the next copy nobody has taken; false when none is left.
+    bool makeNext() {
+        const size_t j = next_.fetch_add(1);
+        if (j >= due_.size())
+            return false;
+        const LayerWalk::DueCopy& d = due_[j];
+        copies_[j] = d.picture.scaledTo(d.width, d.height);
+        {
+            std::lock_guard lock(mutex_);
+            made_[j].store(true, std::memory_order_release);
+        }
+        madeOne_.notify_all();
+        return true;
+    }
+
+    std::vector<LayerWalk::DueCopy> due_;
+    std::vector<Image> copies_;
+    std::unique_ptr<std::atomic<bool>[]> made_;
+    std::atomic<size_t> next_{0};
+    size_t awaited_ = 0;
+    std::mutex mutex_;
+    std::condition_variable madeOne_;
+    std::optional<SplitInBackground> workers_;
+};
+
 bool meets(const Rect& box, const std::vector<Rect>& region, double margin) {
     if (box.isEmpty())
         return false;
@@ -436,6 +512,7 @@ bool meets(const Rect& box, const std::vector<Rect>& region, double margin) {
 }  // namespace
 
 void LayerWalk::draw(GraphicsContext& context, const std::vector<Rect>* region, double margin) const {
+    CopiesAhead ahead(scaledCopiesDue(context, region, margin));
     struct Open {
         int index;
         bool own;
@@ -454,6 +531,8 @@ void LayerWalk::draw(GraphicsContext& context, const std::vector<Rect>* region, 
             continue;
         }
         const bool own = !region || meets(item.box, *region, margin);
+        if (own)
+            ahead.awaitItem(i);
         enter(context, item, own);
         open.push_back({i, own});
         ++i;
@@ -462,6 +541,26 @@ void LayerWalk::draw(GraphicsContext& context, const std::vector<Rect>* region, 
         leave(context, items_[open.back().index], open.back().own);
         open.pop_back();
     }
+}
+
+std::vector<LayerWalk::DueCopy> LayerWalk::scaledCopiesDue(const GraphicsContext& context,
+                                                           const std::vector<Rect>* region,
+                                                           double margin) const {
+    const AffineTransform base = context.ctm();
+    const double scale = context.contentsScale();
+    std::vector<DueCopy> due;
+    std::set<std::tuple<const void*, int, int>> seen;
+    for (size_t i = 0; i < items_.size(); ++i) {
+        const DrawItem& item = items_[i];
+        // The items draw() gives their own drawing: those meeting the region.
+        if (region && !meets(item.box, *region, margin))
+            continue;
+        std::optional<Layer::DueCopy> copy =
+            item.layer->scaledCopyDue(item.state, AffineTransform::concat(item.toScreen, base), scale);
+        if (copy && seen.emplace(copy->picture.impl(), copy->width, copy->height).second)
+            due.push_back({std::move(copy->picture), copy->width, copy->height, static_cast<int>(i)});
+    }
+    return due;
 }
 
 int LayerWalk::indexOf(const Layer& layer) const {

@@ -20,6 +20,7 @@
 
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/graphics/Image.h"
 #include "platform/layers/LayerState.h"
 
 namespace platform {
@@ -100,6 +101,17 @@ class LayerWalk {
     // only the items whose box, grown by `margin`, meets one of its rectangles are drawn; the
     // others change no pixel inside it.
     void draw(GraphicsContext& context, const std::vector<Rect>* region = nullptr, double margin = 0) const;
+    // The copies of pictures that draw() with the same context, region and margin would scale
+    // (Layer::scaledCopyDue), each picture at a size once, in drawing order, with the item each is
+    // first drawn at. Where there are several (a new size's first frame scales every card), draw()
+    // has them made on the workers while it draws, and waits only for the one it is at.
+    struct DueCopy {
+        Image picture;
+        int width = 0, height = 0;
+        int item = 0;
+    };
+    std::vector<DueCopy> scaledCopiesDue(const GraphicsContext& context,
+                                         const std::vector<Rect>* region = nullptr, double margin = 0) const;
 
     // Whether an item drawn after `layer` and its sublayers (an ancestor's border included) may
     // draw inside `area`. False when the layer does not show.

@@ -591,6 +591,130 @@ TEST_F(DamageTest, AnEnlargedPictureCutByItsGravityShowsItsCopy) {
             ASSERT_EQ(drawn.rawPixelAt(x, y), copy.rawPixelAt(x + 120, y)) << "at " << x << ", " << y;
 }
 
+// Where drawing a layer scales its picture through a copy made then, that copy is due beforehand
+// (a frame that scales many has them made on the workers): reduced, or enlarged off the pixel grid.
+// None is due where stripes apply (enlarged on the grid, the first time at a size), where the copy
+// is kept already, or where the picture is drawn as it is (at its own size, turned, by the nearest
+// pixel, a part of it).
+TEST_F(DamageTest, ACopyIsDueWhereDrawingScalesOne) {
+    const platform::Image small = picture(37, 41, Color{1, 1, 1, 1}, Color{0.8, 0.1, 0.1, 1});
+    struct Case {
+        const char* what;
+        Rect frame;
+        std::function<void(platform::Layer&)> set;
+        platform::AffineTransform turn;
+        int width, height;  // 0: none due
+    };
+    const auto nothing = [](platform::Layer&) {};
+    const platform::AffineTransform upright = platform::AffineTransform::identity();
+    const Case cases[] = {
+        {"reduced", {5, 5, 10, 10}, nothing, upright, 20, 20},
+        {"enlarged off the grid", {5.25, 5, 50, 50}, nothing, upright, 100, 100},
+        {"enlarged on the grid", {5, 5, 50, 50}, nothing, upright, 0, 0},
+        {"at its own size", {5, 5, 18.5, 20.5}, nothing, upright, 0, 0},
+        {"turned", {5, 5, 10, 10}, nothing, platform::AffineTransform::makeRotation(M_PI / 2), 0, 0},
+        {"by the nearest pixel", {5, 5, 10, 10},
+         [](platform::Layer& l) { l.setMinificationFilter("nearest"); }, upright, 0, 0},
+        {"a part of it", {5, 5, 10, 10}, [](platform::Layer& l) { l.setContentsRect({0, 0, 0.5, 1}); },
+         upright, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto layer = platform::Layer::make();
+        layer->setFrame(c.frame);
+        layer->setContents(small);
+        c.set(*layer);
+        const platform::AffineTransform ctm = platform::AffineTransform::concat(
+            c.turn, platform::AffineTransform::makeTranslation(c.frame.x(), c.frame.y()));
+        const auto due = layer->scaledCopyDue(layer->modelState(), ctm, kScale);
+        ASSERT_EQ(due.has_value(), c.width > 0);
+        if (!due)
+            continue;
+        EXPECT_EQ(due->picture.impl(), small.impl());
+        EXPECT_EQ(due->width, c.width);
+        EXPECT_EQ(due->height, c.height);
+        // Drawn, the layer keeps that copy: none is due again.
+        auto ctx = platform::GraphicsContext::createBitmap(160, 160, kScale);
+        ctx->concatCTM(ctm);
+        layer->renderContents(*ctx, layer->modelState());
+        EXPECT_FALSE(layer->scaledCopyDue(layer->modelState(), ctm, kScale).has_value());
+    }
+}
+
+// The copies a drawing is due are each picture at a size once, in drawing order, each with the item
+// first drawn with it; a layer outside the region drawn has none.
+TEST_F(DamageTest, TheCopiesADrawingIsDueAreEachPictureAtASizeOnce) {
+    const platform::Image first = picture(40, 60, Color{1, 1, 1, 1}, Color{0.8, 0.1, 0.1, 1});
+    const platform::Image second = picture(41, 60, Color{0, 0, 1, 1}, Color{1, 1, 0, 1});
+    std::vector<std::shared_ptr<platform::Layer>> shown;
+    {
+        platform::TransactionScope quiet(true);
+        for (const auto& [x, image] : {std::pair{5.0, first}, std::pair{20.0, first}, std::pair{35.0, second},
+                                       std::pair{120.0, second}}) {
+            shown.push_back(layerIn(root, {x, 80, 10, 14}));  // 20 x 28 pixels: reduced
+            shown.back()->setContents(image);
+        }
+        shown[3]->setBounds({0, 0, 12, 14});  // another size, outside the region
+    }
+    const auto walk = platform::LayerWalk::make(*root, loop().now());
+    auto ctx = platform::GraphicsContext::createBitmap(320, 240, kScale);
+    const std::vector<Rect> region{{0, 0, 80, 120}};
+    const auto due = walk->scaledCopiesDue(*ctx, &region);
+    ASSERT_EQ(due.size(), 2u);
+    auto itemOf = [&](const platform::Layer& layer) {
+        return static_cast<int>(walk->itemOf(layer) - walk->items().data());
+    };
+    EXPECT_EQ(due[0].picture.impl(), first.impl());
+    EXPECT_EQ(due[0].item, itemOf(*shown[0]));
+    EXPECT_EQ(due[1].picture.impl(), second.impl());
+    EXPECT_EQ(due[1].item, itemOf(*shown[2]));
+    for (const auto& d : due) {
+        EXPECT_EQ(d.width, 20);
+        EXPECT_EQ(d.height, 28);
+    }
+    EXPECT_EQ(walk->scaledCopiesDue(*ctx).size(), 3u) << "the whole picture: the other size too";
+}
+
+// A picture drawn from its copy at a whole pixel size is copied one to one, at the place on the
+// pixel grid nearest its own, not interpolated again between pixels. A frame that scales many has
+// their copies made on the workers while it draws: each picture shows its own copy.
+TEST_F(DamageTest, PicturesScaledOffThePixelGridAreCopiedOneToOne) {
+    std::vector<std::shared_ptr<platform::Layer>> cards;
+    std::vector<platform::Image> pictures;
+    {
+        platform::TransactionScope quiet(true);
+        card->removeFromSuperlayer();
+        other->removeFromSuperlayer();
+        shape->removeFromSuperlayer();
+        for (int i = 0; i < 12; ++i) {
+            pictures.push_back(picture(40 + 2 * i, 60, Color{1, 1, 1, 1}, Color{0.1 * (i % 10), 0.1, 0.8, 1}));
+            // 20 x 28 pixels, from 0.3 or 0.7 of a pixel off the grid each way.
+            cards.push_back(layerIn(root, {3.15 + 12.5 * i, 10.35 + 40 * (i % 2), 10, 14}));
+            cards.back()->setContents(pictures.back());
+        }
+    }
+    update();
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(::testing::Message() << "card " << i);
+        const platform::Image copy = pictures[static_cast<size_t>(i)].scaledTo(20, 28);
+        const int x0 = static_cast<int>(std::lround(2 * (3.15 + 12.5 * i)));
+        const int y0 = static_cast<int>(std::lround(2 * (10.35 + 40 * (i % 2))));
+        for (int y = 0; y < 28; ++y)
+            for (int x = 0; x < 20; ++x)
+                ASSERT_EQ(screen.pixels()[static_cast<size_t>(y0 + y) * screen.stride() / 4 + x0 + x],
+                          copy.rawPixelAt(x, y))
+                    << "at " << x << ", " << y;
+    }
+    for (double x : {70.0, 100.0}) {
+        {
+            platform::TransactionScope quiet(true);
+            cards[3]->setPosition({x, 95.3});
+        }
+        update();
+        ASSERT_TRUE(matchesFreshComposite()) << "card moved to x " << x;
+    }
+}
+
 // Pictures under a card that passes over them (square corners, no shape layer in the way), with
 // the bound of the kept copies put back after each row.
 class KeptCopiesTest : public DamageTest {
