@@ -22,7 +22,7 @@ int refuseAttach(Display*, XErrorEvent*) {
     return 0;
 }
 
-long made = 0;
+long madeCount = 0;
 
 }  // namespace
 
@@ -76,12 +76,12 @@ bool attachSharedSegment(Display* display, size_t bytes, bool serverWrites, XShm
     segment = {};
     if (!x11Calls().shm)
         return false;
-    ++made;
+    ++madeCount;
     return makeSharedSegment(bytes, segment) && attachMadeSegment(display, serverWrites, segment);
 }
 
 long sharedSegmentsMade() {
-    return made;
+    return madeCount;
 }
 
 void detachSharedSegment(Display* display, XShmSegmentInfo& segment) {
@@ -157,7 +157,8 @@ class X11WindowImage {
     }
     ~X11WindowImage() {
         release();
-        detach();
+        letGo(retired_, true);
+        letGo(segment_, attached_);
         if (gc_)
             x11Calls().freeGC(display_, gc_);
     }
@@ -171,7 +172,7 @@ class X11WindowImage {
         const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
         // Larger than the segment: one of the screen's size, where every later size fits (or of
         // this one's, larger than the screen: a window system that gave more).
-        if (bytes > bytes_ && !(detach(), attach(std::max(bytes, screenBytes_))))
+        if (bytes > bytes_ && !grow(std::max(bytes, screenBytes_)))
             return nullptr;
         image_ = x11Calls().shmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap,
                                            segment_.shmaddr, &segment_, static_cast<unsigned>(w),
@@ -187,7 +188,7 @@ class X11WindowImage {
     }
 
     bool put(const std::vector<PixelRect>& rects) {
-        if (!image_)
+        if (!image_ || (!attached_ && !serverTakes()))
             return false;
         const X11Calls& x = x11Calls();
         for (const PixelRect& r : rects) {
@@ -220,8 +221,9 @@ class X11WindowImage {
             return false;
         std::memcpy(smaller.shmaddr, segment_.shmaddr, bytes);
         release();
-        detach();
+        letGo(segment_, attached_);
         segment_ = smaller;
+        attached_ = true;
         bytes_ = bytes;
         return surface(w, h) != nullptr;
     }
@@ -231,12 +233,55 @@ class X11WindowImage {
     bool attach(size_t bytes) {
         if (!attachSharedSegment(display_, bytes, false, segment_))
             return false;
+        attached_ = true;
         bytes_ = bytes;
         return true;
     }
-    void detach() {
-        detachSharedSegment(display_, segment_);
-        bytes_ = 0;
+    // A new segment of `bytes`, ours at once: the frame for a new size is drawn into it while the
+    // server may still be busy with that size's first picture (the last frame scaled), and the
+    // server takes it, letting the one before go, with the first put from it (serverTakes), rather
+    // than the drawing waiting for it first.
+    bool grow(size_t bytes) {
+        XShmSegmentInfo made{};
+        if (!makeSharedSegment(bytes, made))
+            return false;
+        ++madeCount;
+        // The one before stays mapped until the server has let it go; one it never took goes now.
+        if (attached_) {
+            letGo(retired_, true);
+            retired_ = segment_;
+        } else {
+            letGo(segment_, false);
+        }
+        segment_ = made;
+        attached_ = false;
+        bytes_ = bytes;
+        return true;
+    }
+    // The segment attached to the server and the one before let go, in one round trip; false, the
+    // segment kept for the next put to try again, where the server refuses it.
+    bool serverTakes() {
+        const X11Calls& x = x11Calls();
+        if (retired_.shmaddr)
+            x.shmDetach(display_, &retired_);
+        segment_.readOnly = True;
+        attachRefused = false;
+        XErrorHandler previous = x.setErrorHandler(refuseAttach);
+        x.shmAttach(display_, &segment_);
+        x.sync(display_, False);
+        x.setErrorHandler(previous);
+        letGo(retired_, false);
+        attached_ = !attachRefused;
+        return attached_;
+    }
+    // Unmaps a segment here, detached from the server first where it has it (and waited for).
+    void letGo(XShmSegmentInfo& segment, bool serverHasIt) {
+        if (serverHasIt) {
+            detachSharedSegment(display_, segment);
+        } else if (segment.shmaddr) {
+            shmdt(segment.shmaddr);
+            segment = {};
+        }
     }
     // The image's header and the surface over it, at the last size asked.
     void release() {
@@ -256,7 +301,9 @@ class X11WindowImage {
     int depth_ = 24;
     GC gc_ = nullptr;
     XShmSegmentInfo segment_{};
-    size_t bytes_ = 0;  // the attached segment's; 0: none
+    bool attached_ = false;      // the server has segment_ (else it takes it at the next put)
+    XShmSegmentInfo retired_{};  // the segment before, which the server lets go at that put
+    size_t bytes_ = 0;           // segment_'s; 0: none
     size_t screenBytes_ = 0;
     XImage* image_ = nullptr;
     SDL_Surface* view_ = nullptr;

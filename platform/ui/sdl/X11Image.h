@@ -2,8 +2,9 @@
 // The window's image for the paths that draw it on the processor (copy, software), on X11: one
 // shared-memory segment attached to the X server holds the window's picture at whatever size the
 // window has (rows packed at its width). It is made at the window's size when the window opens,
-// at the screen's size when a larger size first needs more, and at the window's size again when
-// given back (giveBackSpare): SDL's window surface is a new segment at every size, which the
+// at the screen's size when a larger size first needs more (drawn into at once, and taken by the
+// server with the first put from it), and at the window's size again when given back
+// (giveBackSpare): SDL's window surface is a new segment at every size, which the
 // server maps and faults in page by page as it first reads it, so a drag or a maximise would cost
 // the server several times the frame's own copy at each size.
 // Where this cannot be had (no X11, a server that shares no memory with us) the window's image is
