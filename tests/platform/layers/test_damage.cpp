@@ -613,10 +613,20 @@ TEST_F(DamageTest, ACopyIsDueWhereDrawingScalesOne) {
         {"enlarged on the grid", {5, 5, 50, 50}, nothing, upright, 0, 0},
         {"at its own size", {5, 5, 18.5, 20.5}, nothing, upright, 0, 0},
         {"turned", {5, 5, 10, 10}, nothing, platform::AffineTransform::makeRotation(M_PI / 2), 0, 0},
-        {"by the nearest pixel", {5, 5, 10, 10},
-         [](platform::Layer& l) { l.setMinificationFilter("nearest"); }, upright, 0, 0},
-        {"a part of it", {5, 5, 10, 10}, [](platform::Layer& l) { l.setContentsRect({0, 0, 0.5, 1}); },
-         upright, 0, 0},
+        {"by the nearest pixel",
+         {5, 5, 10, 10},
+         [](platform::Layer& l) { l.setMinificationFilter("nearest"); },
+         upright,
+         0,
+         0},
+        {"a part of it",
+         {5, 5, 10, 10},
+         [](platform::Layer& l) {
+             l.setContentsRect({0, 0, 0.5, 1});
+         },
+         upright,
+         0,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -687,7 +697,8 @@ TEST_F(DamageTest, PicturesScaledOffThePixelGridAreCopiedOneToOne) {
         other->removeFromSuperlayer();
         shape->removeFromSuperlayer();
         for (int i = 0; i < 12; ++i) {
-            pictures.push_back(picture(40 + 2 * i, 60, Color{1, 1, 1, 1}, Color{0.1 * (i % 10), 0.1, 0.8, 1}));
+            pictures.push_back(
+                picture(40 + 2 * i, 60, Color{1, 1, 1, 1}, Color{0.1 * (i % 10), 0.1, 0.8, 1}));
             // 20 x 28 pixels, from 0.3 or 0.7 of a pixel off the grid each way.
             cards.push_back(layerIn(root, {3.15 + 12.5 * i, 10.35 + 40 * (i % 2), 10, 14}));
             cards.back()->setContents(pictures.back());
