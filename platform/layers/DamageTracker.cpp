@@ -268,6 +268,21 @@ void drawDamaged(GraphicsContext& bitmap, const LayerWalk& walk, const std::vect
     bitmap.restore();
 }
 
+bool RetainedCompositor::keepInOwnMemory() {
+    if (!over_ || !bitmap_ || bitmap_->failed())
+        return false;
+    auto copy = Image::fromARGB32(width_, height_, over_, overStride_, scale_);
+    if (!copy)
+        return false;
+    auto own = GraphicsContext::createBitmap(std::move(*copy));
+    if (own->failed() || own->pixelWidth() != width_)
+        return false;
+    bitmap_ = std::move(own);
+    over_ = nullptr;
+    overStride_ = 0;
+    return true;
+}
+
 const uint32_t* RetainedCompositor::pixels() const {
     return bitmap_ ? bitmap_->bitmapPixels() : nullptr;
 }

@@ -95,6 +95,11 @@ class RetainedCompositor {
     int pixelHeight() const { return height_; }
     // Whether the picture is kept in the caller's memory (update's `into`).
     bool keptInCallersMemory() const { return over_ != nullptr; }
+    // The picture kept in the caller's memory, which must still hold it, copied into a bitmap of
+    // the compositor's own: the next update without `into` draws only what changed, where it would
+    // draw the picture whole. False where it is not kept there or the copy cannot be made (the next
+    // update draws whole then, as before).
+    bool keepInOwnMemory();
     // The next update redraws everything.
     void invalidate() { tracker_.reset(); }
     // Whether the picture may change with time alone (an animation runs in the tree).

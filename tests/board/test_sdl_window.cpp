@@ -811,6 +811,13 @@ TEST_F(WindowFixture, TheLaunchFrameShowsBeforeGlStartsAndGlTakesOverWithNothing
     }
     EXPECT_EQ(differingOnServer(display, *root->layer(), 320, 240), 0)
         << "GL's start changed what the window shows";
+    // The table alone is kept in the window's image on every path that has one, the launch's frame
+    // and GL's alike: none of its picture is copied.
+    target->setFrame({110, 90, 60, 60});
+    window->present();
+    EXPECT_EQ(window->frameStats().copiedPixels, 0)
+        << "the table's picture was copied into the window's image";
+    EXPECT_EQ(differingOnServer(display, *root->layer(), 320, 240), 0) << "a move after GL's start";
     const uint8_t green[] = {0, 255, 0, 255};
     GLuint texture = 0;
     glGenTextures(1, &texture);

@@ -649,14 +649,18 @@ bool SdlWindow::compose(FrameInProgress& f) {
                               static_cast<int>(std::ceil(place.content.height * place.k))};
     const bool intoImage = impl.watch && place.x == table.x && place.y == table.y &&
                            impl.output->tableTarget(table, overlay.visible && overlay.texture != 0, into);
+    const bool sizeChanged = viewW != impl.drawnW || viewH != impl.drawnH || place.x != impl.placed.x ||
+                             place.y != impl.placed.y || place.k != impl.placed.k;
+    // The path keeps the picture in its image no more at the same size (GL took over, or draws over
+    // it now): the picture is taken out as it is, not drawn whole again.
+    if (!intoImage && !sizeChanged && impl.screen.keptInCallersMemory())
+        impl.screen.keepInOwnMemory();
     f.damage = impl.screen.update(*root_->layer(), place.content, place.k, RunLoop::main().now(),
                                   Color{0, 0, 0, 1}, intoImage ? &into : nullptr);
     const bool overlayChanged =
         overlay.visible != impl.shown.visible ||
         (overlay.visible && (overlay.generation != impl.shown.generation ||
                              overlay.texture != impl.shown.texture || overlay.frame != impl.shown.frame));
-    const bool sizeChanged = viewW != impl.drawnW || viewH != impl.drawnH || place.x != impl.placed.x ||
-                             place.y != impl.placed.y || place.k != impl.placed.k;
     const bool whole = sizeChanged || impl.redrawAll || !impl.output->keepsFrames();
     // The table changed at this size: a frame kept from another size shows it as it was.
     if (impl.watch && !sizeChanged && (!f.damage.empty() || overlayChanged))
@@ -819,6 +823,9 @@ void SdlWindow::giveBackMemory() {
     auto& impl = *impl_;
     if (impl.withdrawn)
         return;
+    // The table's picture kept in the image is taken out first: its memory goes.
+    if (impl.screen.keptInCallersMemory() && impl.output->spareSharedBytes())
+        impl.screen.keepInOwnMemory();
     const bool image = impl.output->giveBackSpareSharedBytes();
     const bool kept = impl.watch && impl.watch->giveBackSpare();
 #ifdef __GLIBC__
@@ -1015,6 +1022,7 @@ void SdlWindow::whenGLStarted(std::function<void()> run) {
 SdlWindow::FrameStats SdlWindow::frameStats() const {
     FrameStats stats = impl_->stats;
     stats.readBacks = impl_->output ? impl_->output->readBacks() : 0;
+    stats.copiedPixels = impl_->output ? impl_->output->copiedPixels() : 0;
     if (impl_->watch) {
         stats.scaled += impl_->watch->scaledFrames();
         stats.keptShown = impl_->watch->keptFramesShown();

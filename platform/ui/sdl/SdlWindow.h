@@ -168,6 +168,9 @@ class SdlWindow {
         long long sentPixels = 0;
         // Frames (or pictures of one) read back from GL: none for the first, of the table alone.
         long readBacks = 0;
+        // Pixels of the table's picture copied into the window's image: none where the path keeps
+        // the picture in the image itself (the table alone shown, in shared memory).
+        long long copiedPixels = 0;
         // Last frames shown scaled to a size the window system gave, while the frame for it was
         // laid out and drawn.
         long scaled = 0;

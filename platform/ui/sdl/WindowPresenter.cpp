@@ -207,12 +207,22 @@ bool copyTable(WindowImage& window, const WindowFrame& frame) {
         return false;
     const Uint32 black = SDL_MapRGB(image->format, 0, 0, 0);
     const int ox = static_cast<int>(frame.originX), oy = static_cast<int>(frame.originY);
+    // The picture's pixels in a rectangle of the image.
+    auto pictureIn = [&](const PixelRect& r) {
+        const long long w = std::max(0, std::min(r.x + r.width, ox + table.pixelWidth()) - std::max(r.x, ox));
+        const long long h =
+            std::max(0, std::min(r.y + r.height, oy + table.pixelHeight()) - std::max(r.y, oy));
+        return w * h;
+    };
     if (xrgbWords(image)) {
         const bool inPlace =
             ox >= 0 && oy >= 0 && table.stride() == image->pitch &&
             reinterpret_cast<const uint8_t*>(table.pixels()) == pictureInImage(image, ox, oy);
-        for (const PixelRect& r : drawnRects(frame))
+        for (const PixelRect& r : drawnRects(frame)) {
             copyRows(image, table, ox, oy, black, r, inPlace);
+            if (!inPlace)
+                window.countCopied(pictureIn(r));
+        }
         return true;
     }
     SDL_Surface* picture = pictureFor(table);
@@ -228,6 +238,7 @@ bool copyTable(WindowImage& window, const WindowFrame& frame) {
         SDL_Rect from{r.x - ox, r.y - oy, r.width, r.height};
         SDL_Rect to{r.x, r.y, r.width, r.height};
         copied = SDL_BlitSurface(picture, &from, image, &to) == 0 && copied;
+        window.countCopied(pictureIn(r));
     }
     SDL_FreeSurface(picture);
     return copied;
@@ -749,6 +760,7 @@ class CopyPresenter final : public GlWindowPresenter {
     }
     bool sendsOnlyThePicture() const override { return true; }
     Image screenshot(double scale) override { return windowImage(image_, scale); }
+    long long copiedPixels() const override { return image_.copiedPixels(); }
     size_t sharedBytes() const override { return image_.sharedBytes(); }
     size_t spareSharedBytes() const override { return image_.spareBytes(); }
     bool giveBackSpareSharedBytes() override { return image_.giveBackSpare(); }
@@ -790,6 +802,7 @@ class SoftwarePresenter final : public WindowPresenter {
     }
     bool sendsOnlyThePicture() const override { return true; }
     Image screenshot(double scale) override { return windowImage(image_, scale); }
+    long long copiedPixels() const override { return image_.copiedPixels(); }
     size_t sharedBytes() const override { return image_.sharedBytes(); }
     size_t spareSharedBytes() const override { return image_.spareBytes(); }
     bool giveBackSpareSharedBytes() override { return image_.giveBackSpare(); }
@@ -886,7 +899,15 @@ class LaunchPresenter final : public WindowPresenter {
     void pixelSize(int& width, int& height) override { now().pixelSize(width, height); }
     bool windowSystemSize(int& width, int& height) override { return now().windowSystemSize(width, height); }
     bool keepsFrames() const override { return now().keepsFrames(); }
-    bool draw(const WindowFrame& frame) override { return now().draw(frame); }
+    bool tableTarget(const TableInWindow& place, bool overlay, PixelTarget& target) override {
+        return now().tableTarget(place, overlay, target);
+    }
+    bool draw(const WindowFrame& frame) override {
+        // A frame composed into memory of its own: nothing is kept in the launch's image any more.
+        if (retired_ && !frame.table->keptInCallersMemory())
+            retired_.reset();
+        return now().draw(frame);
+    }
     std::optional<std::vector<PixelRect>> send(const WindowFrame& frame) override {
         auto sent = now().send(frame);
         if (!gl_)
@@ -915,6 +936,7 @@ class LaunchPresenter final : public WindowPresenter {
     bool makeCurrent() override { return awaitGl() && gl_->makeCurrent(); }
     bool makeCurrentApart() override { return awaitGl() && gl_->makeCurrentApart(); }
     long readBacks() const override { return now().readBacks(); }
+    long long copiedPixels() const override { return now().copiedPixels(); }
     size_t sharedBytes() const override { return now().sharedBytes(); }
     size_t spareSharedBytes() const override { return now().spareSharedBytes(); }
     bool giveBackSpareSharedBytes() override { return now().giveBackSpareSharedBytes(); }
@@ -996,8 +1018,10 @@ class LaunchPresenter final : public WindowPresenter {
                         swap->showsPictureOf(last);
                     }
                     gl_ = std::move(swap);
-                    // The window's image is no longer drawn into.
-                    software_.reset();
+                    // The window's image is no longer drawn into, but the table's picture may be
+                    // kept in it until the next frame is composed (into memory of its own, as the
+                    // swap path keeps none in the window's): it is let go then.
+                    retired_ = std::move(software_);
                 }
             } else if (chosen == Path::Copy) {
                 logLine("window",
@@ -1046,6 +1070,7 @@ class LaunchPresenter final : public WindowPresenter {
 
     SDL_Window* window_;
     std::unique_ptr<SoftwarePresenter> software_;  // until a GL path takes the window over
+    std::unique_ptr<SoftwarePresenter> retired_;   // taken over by the swap path, until let go
     std::unique_ptr<WindowPresenter> gl_;          // the GL path once GL has started
     ::Window xwindow_;                             // 0: no X11 window
     std::vector<std::function<void()>> waiting_;

@@ -73,7 +73,9 @@ class WindowPresenter {
     // Where this path shows the table's picture as it is (nothing drawn over it) and the window's
     // image is memory of ours at the frame's size: the part of it the picture covers, where the
     // picture may be kept itself (RetainedCompositor::update's `into`), so a frame copies nothing
-    // of it; `overlay`: the frame has the engine's frame over the table. False elsewhere.
+    // of it; `overlay`: the frame has the engine's frame over the table. False elsewhere. Memory
+    // answered once holds the picture, unwritten, until the window is drawn at another size or its
+    // spare memory given back, even where a later call answers false (it is then taken out).
     virtual bool tableTarget(const TableInWindow& /*place*/, bool /*overlay*/, PixelTarget& /*target*/) {
         return false;
     }
@@ -127,6 +129,9 @@ class WindowPresenter {
     // How many frames (or pictures of one) were read back from GL so far: only what GL drew is;
     // a frame of the table alone is copied from its picture.
     virtual long readBacks() const { return 0; }
+    // Pixels of the table's picture copied into the window's image so far: none where the picture
+    // is kept in it (tableTarget).
+    virtual long long copiedPixels() const { return 0; }
     // Shared memory with the window system the window's image holds, the bytes of it the window's
     // size now does not need, and giving those back (the picture kept): false where none was.
     virtual size_t sharedBytes() const { return 0; }

@@ -39,6 +39,10 @@ class WindowImage {
     bool put(const std::vector<PixelRect>& rects);
     // Whether the image is the X11 one of our own (else SDL's).
     bool shared() const { return own_ != nullptr; }
+    // Pixels of the table's picture copied into the image so far (none where the picture is kept
+    // in it: WindowPresenter::tableTarget).
+    long long copiedPixels() const { return copied_; }
+    void countCopied(long long pixels) { copied_ += pixels; }
     // The bytes of shared memory the image holds, and of them those its size now does not need.
     size_t sharedBytes() const;
     size_t spareBytes() const;
@@ -49,6 +53,7 @@ class WindowImage {
   private:
     SDL_Window* window_;
     std::unique_ptr<X11WindowImage> own_;
+    long long copied_ = 0;
 };
 
 }  // namespace platform

@@ -162,7 +162,8 @@ TEST_F(DamageTest, AMoveDamagesTheOldAndNewPlaceOnly) {
 // The picture kept in the caller's memory (the window's image, the picture placed in it between
 // bars) is the picture the compositor keeps in its own: drawn where it changed while the same
 // memory comes again, whole on other memory or none (what that memory held never read: it is
-// filled with a pattern first), and nothing written beside it.
+// filled with a pattern first), and nothing written beside it. Taken out of that memory, it goes on
+// in its own where it changed (the memory overwritten at once).
 TEST_F(DamageTest, APictureKeptInTheCallersMemoryIsTheOneItKeepsInItsOwn) {
     constexpr int kW = 320, kH = 240, kBar = 8;  // the picture's pixels, the bar each side
     constexpr int kStride = (kW + 2 * kBar) * 4;
@@ -183,18 +184,24 @@ TEST_F(DamageTest, APictureKeptInTheCallersMemoryIsTheOneItKeepsInItsOwn) {
         bool fresh;                     // the memory given anew (filled with the pattern first)
         bool move;
         Damage damage;
+        std::vector<uint32_t>* takenOut = nullptr;  // the picture taken out of it first
     };
     const Step steps[] = {
         {"the first picture, into memory", &a, true, false, Damage::Whole},
         {"a card moved, the same memory", &a, false, true, Damage::Part},
         {"nothing changed, the same memory", &a, false, false, Damage::None},
         {"a card moved, the memory moved", &b, true, true, Damage::Whole},
-        {"nothing changed, no memory given", nullptr, false, false, Damage::Whole},
+        {"nothing changed, taken out of the memory", nullptr, false, false, Damage::None, &b},
         {"a card moved, its own memory", nullptr, false, true, Damage::Part},
         {"nothing changed, memory given again", &a, true, false, Damage::Whole},
+        {"nothing changed, no memory given", nullptr, false, false, Damage::Whole},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
+        if (step.takenOut) {
+            EXPECT_TRUE(screen.keepInOwnMemory());
+            target(*step.takenOut);
+        }
         if (step.move)
             moveCard();
         platform::PixelTarget into;
@@ -217,6 +224,8 @@ TEST_F(DamageTest, APictureKeptInTheCallersMemoryIsTheOneItKeepsInItsOwn) {
                 break;
         }
         EXPECT_EQ(screen.keptInCallersMemory(), step.memory != nullptr);
+        if (!step.memory)
+            EXPECT_FALSE(screen.keepInOwnMemory()) << "taken out of no memory";
         if (step.memory) {
             EXPECT_EQ(screen.pixels(), into.pixels);
             EXPECT_EQ(screen.stride(), kStride);
