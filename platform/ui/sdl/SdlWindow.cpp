@@ -543,6 +543,7 @@ void SdlWindow::present() {
         return;
     if (resizing && !resizeWithFrame(f))
         return;
+    const bool shownFirst = showPictureFirst(f, false);
     if (!impl.output->draw(f.frame)) {
         // Nothing of the damage taken from the tree shows: the next frame is drawn whole, from a
         // picture made whole again.
@@ -552,7 +553,7 @@ void SdlWindow::present() {
     }
     const bool mapping = impl.hidden;
     const bool mappedWithFrame = mapping && mapWithFrame(f);
-    sendFrame(f, mapping, mappedWithFrame);
+    sendFrame(f, mapping, mappedWithFrame, shownFirst);
     Launch::firstFrameShown();
     impl.output->framePresented();
 }
@@ -746,12 +747,27 @@ bool SdlWindow::mapWithFrame(FrameInProgress& f) {
     return mapped;
 }
 
+// A whole frame of a shown window that the path hands over in several requests (Mesa's software
+// swap splits a large one) is shown first whole, in one request, from its picture: before it is
+// drawn where the picture needs no drawing (the table alone, which the window then shows while GL
+// draws it: at a new size, an upload, a draw and a swap of the whole window), else once drawn.
+// True when shown.
+bool SdlWindow::showPictureFirst(FrameInProgress& f, bool drawn) {
+    auto& impl = *impl_;
+    WindowPresenter& output = *impl.output;
+    if (!impl.watch || impl.hidden || f.frame.region || output.sendsOnlyThePicture() ||
+        !output.copiesWholeFramesInParts() || drawn == output.pictureBeforeDrawing(f.frame))
+        return false;
+    return impl.watch->showFirst(f.width, f.height,
+                                 [&](uint32_t* out) { return output.drawnPictureInto(f.frame, out); });
+}
+
 // The frame drawn handed to the window system, and what was shown noted. The map waits until the
 // window is shown, its background (the frame) painted: a path whose send would only put that same
 // picture again has nothing left to send. A shown window's frame is sent while its size holds:
 // drawn for a size it no longer has, the server covers it with the last frame scaled, and the
 // frame for the new size is owed.
-void SdlWindow::sendFrame(FrameInProgress& f, bool mapping, bool mappedWithFrame) {
+void SdlWindow::sendFrame(FrameInProgress& f, bool mapping, bool mappedWithFrame, bool shownFirst) {
     auto& impl = *impl_;
     WindowPresenter& output = *impl.output;
     std::optional<std::vector<PixelRect>> sent;
@@ -761,13 +777,7 @@ void SdlWindow::sendFrame(FrameInProgress& f, bool mapping, bool mappedWithFrame
     } else if (impl.watch && !mapping) {
         bool put = false;
         X11ResizeWatch::Pixels pixels;
-        // A swap hands a whole frame over in several requests where the rasteriser runs on the
-        // processor: its picture goes first, in one (X11ResizeWatch::send).
-        const std::function<bool(uint32_t*)> picture = [&](uint32_t* out) {
-            return output.drawnPictureInto(f.frame, out);
-        };
-        const bool pictureFirst =
-            !output.sendsOnlyThePicture() && !f.frame.region && output.copiesWholeFramesInParts();
+        shownFirst = shownFirst || showPictureFirst(f, true);
         owed = !impl.watch->send(
             f.width, f.height, f.frame.region, !output.sendsOnlyThePicture(),
             [&] {
@@ -776,7 +786,7 @@ void SdlWindow::sendFrame(FrameInProgress& f, bool mapping, bool mappedWithFrame
                     output.sentPixels(f.frame, pixels.data, pixels.pitch);
                 return sent.has_value();
             },
-            &put, &pixels, pictureFirst ? &picture : nullptr);
+            &put, &pixels, shownFirst);
     } else {
         sent = output.send(f.frame);
     }

@@ -209,7 +209,8 @@ class SdlWindow {
     bool compose(FrameInProgress& frame);
     bool resizeWithFrame(FrameInProgress& frame);
     bool mapWithFrame(FrameInProgress& frame);
-    void sendFrame(FrameInProgress& frame, bool mapping, bool mappedWithFrame);
+    bool showPictureFirst(FrameInProgress& frame, bool drawn);
+    void sendFrame(FrameInProgress& frame, bool mapping, bool mappedWithFrame, bool shownFirst);
     void waitToGiveBackMemory();
     void giveBackMemory();
     bool takeWindowSystemSize(Size given, int viewW, int viewH);

@@ -309,19 +309,26 @@ bool tablePictureInto(const WindowFrame& frame, uint32_t* out) {
     const int ox = static_cast<int>(frame.originX), oy = static_cast<int>(frame.originY);
     const PixelRect shown =
         GlPresenter::clipped({ox, oy, table.pixelWidth(), table.pixelHeight()}, frame.width, frame.height);
-    for (int y = 0; y < frame.height; ++y) {
-        uint32_t* row = out + static_cast<size_t>(y) * frame.width;
-        if (y < shown.y || y >= shown.y + shown.height) {
-            std::fill_n(row, frame.width, 0xFF000000u);
-            continue;
+    // A large frame (a new size's, often into memory written for the first time) in bands of rows
+    // on several threads.
+    const int bands = static_cast<int>(std::min<long long>(
+        workSplitThreads(), static_cast<long long>(frame.width) * frame.height / kCopySplitPixels));
+    splitWork(frame.height, std::max(bands, 1), [&](int begin, int end) {
+        for (int y = begin; y < end; ++y) {
+            uint32_t* row = out + static_cast<size_t>(y) * frame.width;
+            if (y < shown.y || y >= shown.y + shown.height) {
+                std::fill_n(row, frame.width, 0xFF000000u);
+                continue;
+            }
+            std::fill_n(row, shown.x, 0xFF000000u);
+            std::memcpy(row + shown.x,
+                        reinterpret_cast<const uint8_t*>(table.pixels()) +
+                            static_cast<size_t>(y - oy) * table.stride() +
+                            static_cast<size_t>(shown.x - ox) * 4,
+                        static_cast<size_t>(shown.width) * 4);
+            std::fill_n(row + shown.x + shown.width, frame.width - shown.x - shown.width, 0xFF000000u);
         }
-        std::fill_n(row, shown.x, 0xFF000000u);
-        std::memcpy(row + shown.x,
-                    reinterpret_cast<const uint8_t*>(table.pixels()) +
-                        static_cast<size_t>(y - oy) * table.stride() + static_cast<size_t>(shown.x - ox) * 4,
-                    static_cast<size_t>(shown.width) * 4);
-        std::fill_n(row + shown.x + shown.width, frame.width - shown.x - shown.width, 0xFF000000u);
-    }
+    });
     return true;
 }
 
@@ -564,6 +571,9 @@ class SwapPresenter final : public GlWindowPresenter {
         drawer_.readInto(0, frame.height, {0, 0, frame.width, frame.height}, words.data(), frame.width * 4);
         ++readBacks_;
         return !words.empty();
+    }
+    bool pictureBeforeDrawing(const WindowFrame& frame) const override {
+        return !frame.overlay.texture && frame.table->pixels();
     }
     // The table's picture, or the back buffer read where it holds the frame as drawn.
     bool drawnPictureInto(const WindowFrame& frame, uint32_t* out) override {
@@ -927,6 +937,9 @@ class LaunchPresenter final : public WindowPresenter {
     }
     bool drawnPictureInto(const WindowFrame& frame, uint32_t* out) override {
         return now().drawnPictureInto(frame, out);
+    }
+    bool pictureBeforeDrawing(const WindowFrame& frame) const override {
+        return now().pictureBeforeDrawing(frame);
     }
     bool renderPicture(const WindowFrame& frame, std::vector<uint32_t>& words) override {
         return now().renderPicture(frame, words);

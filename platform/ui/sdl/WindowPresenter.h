@@ -101,6 +101,9 @@ class WindowPresenter {
     // The frame drawn (after draw(), before send()) as native XRGB words, rows top-down: the
     // picture a window is mapped with. False where it cannot be had.
     virtual bool drawnPicture(const WindowFrame& frame, std::vector<uint32_t>& words) = 0;
+    // Whether drawnPictureInto has the frame's picture before draw() too (the table alone: its
+    // picture is the frame).
+    virtual bool pictureBeforeDrawing(const WindowFrame& /*frame*/) const { return false; }
     // The same into `out` (frame.width x frame.height words, rows packed).
     virtual bool drawnPictureInto(const WindowFrame& frame, uint32_t* out) {
         std::vector<uint32_t> words;

@@ -628,9 +628,31 @@ bool X11ResizeWatch::takeUncovered() {
     return uncovered_.exchange(false);
 }
 
+bool X11ResizeWatch::showFirst(int w, int h, const std::function<bool(uint32_t*)>& pictureInto) {
+    Shared& s = *shared_;
+    const X11Calls& x = x11Calls();
+    std::unique_lock<std::mutex> held = s.hold(s.main);
+    int serverW = 0, serverH = 0;
+    serverSize(s.main, s.window, serverW, serverH);
+    if (serverW != w || serverH != h || !s.shares)
+        return false;
+    s.frameOf(w, h);
+    if (!s.frame || !s.gc || !s.shares || !pictureInto(s.keptRow(0)))
+        return false;
+    x.copyArea(s.main, s.frame, s.window, s.gc, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
+               0);
+    s.servedBytes[s.half] = std::max(s.servedBytes[s.half], static_cast<size_t>(w) * h * 4);
+    // Kept: the watch paints from it from now on. The server has read it before the lock goes.
+    s.keptBehind = false;
+    s.shownW = w;
+    s.shownH = h;
+    x.sync(s.main, False);
+    return true;
+}
+
 bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects, bool mustSend,
                           const std::function<bool()>& send, bool* sent, const Pixels* pixels,
-                          const std::function<bool(uint32_t*)>* pictureInto) {
+                          bool shownFirst) {
     Shared& s = *shared_;
     const X11Calls& x = x11Calls();
     std::unique_lock<std::mutex> held = s.hold(s.main);
@@ -639,7 +661,7 @@ bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects, boo
     int serverW = 0, serverH = 0;
     serverSize(s.main, s.window, serverW, serverH);
     bool sized = serverW == w && serverH == h;
-    bool shownFirst = false;
+    shownFirst = shownFirst && sized && !rects && s.frame && s.frameW == w && s.frameH == h;
     *sent = false;
     if (sized || mustSend) {
         // A send that must go out all the same (a swap: the surface's buffer takes the window's size
@@ -647,18 +669,6 @@ bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects, boo
         // runs between the two.
         if (!sized && serverW >= 1 && serverH >= 1)
             s.paintScaled(s.main, s.mainVisual, s.gc, serverW, serverH, true);
-        // The whole frame shown first in one request, from the kept frame made of it: a send of
-        // several requests (Mesa's software swap splits a large frame) then changes nothing anyone
-        // sees, where it would otherwise show half a frame between two of them.
-        if (sized && pictureInto && !rects && s.shares) {
-            s.frameOf(w, h);
-            if (s.frame && s.gc && s.shares && (*pictureInto)(s.keptRow(0))) {
-                x.copyArea(s.main, s.frame, s.window, s.gc, 0, 0, static_cast<unsigned>(w),
-                           static_cast<unsigned>(h), 0, 0);
-                s.servedBytes[s.half] = std::max(s.servedBytes[s.half], static_cast<size_t>(w) * h * 4);
-                shownFirst = true;
-            }
-        }
         *sent = send();
         // A send that did not show the frame as drawn (a swap of a buffer of another size) put
         // something else: the frame's picture, kept already, goes over it again at once, the next

@@ -61,12 +61,18 @@ class X11ResizeWatch {
         const uint8_t* data = nullptr;  // native XRGB words
         int pitch = 0;                  // bytes from one row to the next
     };
-    // `pictureInto`, where the send puts a whole frame in several requests (a swap): writes the
-    // whole frame's picture (w x h native XRGB words, rows packed) into the memory given, the kept
-    // frame's, which is then shown in one request before the send, so no one sees half a frame.
+    // `shownFirst`: the frame's picture was shown by showFirst, which kept it (a send that does not
+    // show the frame as drawn is covered with it again).
     bool send(int w, int h, const std::vector<PixelRect>* rects, bool mustSend,
               const std::function<bool()>& send, bool* sent, const Pixels* pixels = nullptr,
-              const std::function<bool(uint32_t*)>* pictureInto = nullptr);
+              bool shownFirst = false);
+    // Main thread, for a whole frame of w x h that the presenter hands over in several requests (a
+    // swap): where the window has that size (a round trip), `pictureInto` writes the frame's picture
+    // (w x h native XRGB words, rows packed) into the kept frame's memory, which is shown in one
+    // request at once, so no one sees half a frame; where the picture needs no drawing (the table
+    // alone), before the frame is drawn, which the window then shows meanwhile. True when shown
+    // (send's `shownFirst`).
+    bool showFirst(int w, int h, const std::function<bool(uint32_t*)>& pictureInto);
     // Main thread: the window shows `words` (w x h native XRGB words, rows top-down) whole (mapped
     // or resized with it): kept as the last frame.
     void keep(const std::vector<uint32_t>& words, int w, int h);
