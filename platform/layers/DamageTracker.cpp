@@ -82,10 +82,11 @@ std::string layerDrawnAt(const LayerWalk& walk, const Rect& box, double scale) {
     return text;
 }
 
-// The caller's memory a picture is about to be drawn on whole, first touched in bands of rows on
-// the work split's threads where it is large: the window's image at a new size is shared memory
-// whose pages the kernel gives and zeroes at their first touch (8,000 at 3840 x 2160), which the
-// drawing would otherwise take one at a time on one thread. What it held is drawn over.
+// Memory a picture is about to be drawn on whole, first touched in bands of rows on the work
+// split's threads where it is large: the window's image at a new size, or a new bitmap of the
+// compositor's own, is memory whose pages the kernel gives and zeroes at their first touch (6,000-8,000
+// at 3840 x 2160), which the drawing would otherwise take one at a time on one thread. What it held
+// is drawn over.
 void touchInParallel(uint32_t* pixels, int width, int height, int stride) {
     constexpr size_t kSplitBytes = size_t{8} << 20;
     constexpr size_t kPage = 4096;
@@ -203,6 +204,8 @@ std::vector<PixelRect> RetainedCompositor::update(Layer& root, Size size, double
             bitmap_ = GraphicsContext::createBitmapOver(over, w, h, overStride, scale);
         } else {
             bitmap_ = GraphicsContext::createBitmap(w, h, scale);
+            if (const uint32_t* own = bitmap_->bitmapPixels())
+                touchInParallel(const_cast<uint32_t*>(own), w, h, bitmap_->bitmapStride());
         }
         over_ = over;
         overStride_ = overStride;
