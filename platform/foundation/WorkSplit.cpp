@@ -119,6 +119,10 @@ int workSplitThreads() {
     return pool().threads();
 }
 
+int workSplitParts(long long amount, long long perPart) {
+    return static_cast<int>(std::clamp<long long>(amount / std::max(perPart, 1LL), 1, workSplitThreads()));
+}
+
 void splitWork(int count, int parts, const std::function<void(int begin, int end)>& work) {
     if (count < 1)
         return;

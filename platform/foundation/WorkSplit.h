@@ -13,6 +13,10 @@ namespace platform {
 // How many threads a split may use at most: the workers and the caller.
 int workSplitThreads();
 
+// The parts worth splitting `amount` of work into (pixels, bytes): one for each `perPart` of it, no
+// more than the threads, at least 1 (small work stays on the calling thread).
+int workSplitParts(long long amount, long long perPart);
+
 // Runs work(begin, end) over [0, count) in `parts` consecutive ranges of about equal size (at most
 // count, at least 1), on the workers and the calling thread.
 void splitWork(int count, int parts, const std::function<void(int begin, int end)>& work);

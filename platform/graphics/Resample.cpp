@@ -301,7 +301,7 @@ void resampleARGB32Region(const uint32_t* src, int srcW, int srcH, const Resampl
     // A large part is resampled in bands of rows on several threads. A part's pixels are the whole
     // picture's, so the bands together are the same pixels as one pass.
     const long long pixels = static_cast<long long>(w) * h;
-    const int bands = static_cast<int>(std::min<long long>(workSplitThreads(), pixels / kSplitPixels));
+    const int bands = workSplitParts(pixels, kSplitPixels);
     splitWork(h, bands, [&](int begin, int end) {
         resampleRows(src, srcW, srcH, across, down, x, y + begin, w, end - begin,
                      dst + static_cast<size_t>(begin) * w);

@@ -150,8 +150,7 @@ void copyRows(SDL_Surface* image, const RetainedCompositor& table, int ox, int o
     const int to = std::clamp(ox + table.pixelWidth(), from, r.x + r.width);
     auto* pixels = static_cast<uint8_t*>(image->pixels);
     const auto* picture = reinterpret_cast<const uint8_t*>(table.pixels());
-    const int bands = static_cast<int>(std::min<long long>(
-        workSplitThreads(), static_cast<long long>(r.width) * r.height / kCopySplitPixels));
+    const int bands = workSplitParts(static_cast<long long>(r.width) * r.height, kCopySplitPixels);
     splitWork(r.height, bands, [&](int begin, int end) {
         for (int y = r.y + begin; y < r.y + end; ++y) {
             auto* out = reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(y) * image->pitch);
@@ -311,9 +310,8 @@ bool tablePictureInto(const WindowFrame& frame, uint32_t* out) {
         GlPresenter::clipped({ox, oy, table.pixelWidth(), table.pixelHeight()}, frame.width, frame.height);
     // A large frame (a new size's, often into memory written for the first time) in bands of rows
     // on several threads.
-    const int bands = static_cast<int>(std::min<long long>(
-        workSplitThreads(), static_cast<long long>(frame.width) * frame.height / kCopySplitPixels));
-    splitWork(frame.height, std::max(bands, 1), [&](int begin, int end) {
+    const int bands = workSplitParts(static_cast<long long>(frame.width) * frame.height, kCopySplitPixels);
+    splitWork(frame.height, bands, [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
             uint32_t* row = out + static_cast<size_t>(y) * frame.width;
             if (y < shown.y || y >= shown.y + shown.height) {

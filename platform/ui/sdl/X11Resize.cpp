@@ -188,9 +188,8 @@ struct X11ResizeWatch::Shared {
         std::vector<int> column(static_cast<size_t>(sw));
         for (int i = 0; i < sw; ++i)
             column[static_cast<size_t>(i)] = std::min(frameW - 1, static_cast<int>((i + 0.5) * frameW / sw));
-        const int bands = static_cast<int>(
-            std::min<long long>(workSplitThreads(), static_cast<long long>(sw) * sh / (1 << 18)));
-        splitWork(sh, std::max(bands, 1), [&](int begin, int end) {
+        const int bands = workSplitParts(static_cast<long long>(sw) * sh, 1 << 18);
+        splitWork(sh, bands, [&](int begin, int end) {
             int last = -1;
             for (int y = begin; y < end; ++y) {
                 const int row = std::min(frameH - 1, static_cast<int>((y + 0.5) * frameH / sh));
@@ -358,15 +357,21 @@ struct X11ResizeWatch::Shared {
     // the kept frame meanwhile: the caller holds the lock, whose last holder ended with a round trip.
     void copyKept(const uint8_t* pixels, int pitch, const std::vector<PixelRect>& rects) {
         for (const PixelRect& r : rects) {
-            const int bands = static_cast<int>(std::min<long long>(
-                workSplitThreads(), static_cast<long long>(r.width) * r.height / (1 << 18)));
-            splitWork(r.height, std::max(bands, 1), [&](int begin, int end) {
+            const int bands = workSplitParts(static_cast<long long>(r.width) * r.height, 1 << 18);
+            splitWork(r.height, bands, [&](int begin, int end) {
                 for (int y = r.y + begin; y < r.y + end; ++y)
                     std::memcpy(keptRow(y) + r.x,
                                 pixels + static_cast<size_t>(y) * pitch + static_cast<size_t>(r.x) * 4,
                                 static_cast<size_t>(r.width) * 4);
             });
         }
+    }
+    // The kept frame (w x h, its size) put on the window whole, in one request: the server reads that
+    // much of its half.
+    void showKept(int w, int h) {
+        x11Calls().copyArea(main, frame, window, gc, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                            0, 0);
+        servedBytes[half] = std::max(servedBytes[half], static_cast<size_t>(w) * h * 4);
     }
     // The frame's last column and row repeated once beside it in a larger pixmap, so the zoom's
     // nearest pixels at its edges never come from an older frame's (a pixmap of the frame's size
@@ -639,9 +644,7 @@ bool X11ResizeWatch::showFirst(int w, int h, const std::function<bool(uint32_t*)
     s.frameOf(w, h);
     if (!s.frame || !s.gc || !s.shares || !pictureInto(s.keptRow(0)))
         return false;
-    x.copyArea(s.main, s.frame, s.window, s.gc, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
-               0);
-    s.servedBytes[s.half] = std::max(s.servedBytes[s.half], static_cast<size_t>(w) * h * 4);
+    s.showKept(w, h);
     // Kept: the watch paints from it from now on. The server has read it before the lock goes.
     s.keptBehind = false;
     s.shownW = w;
@@ -674,8 +677,7 @@ bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects, boo
         // something else: the frame's picture, kept already, goes over it again at once, the next
         // request on this connection.
         if (!*sent && shownFirst)
-            x.copyArea(s.main, s.frame, s.window, s.gc, 0, 0, static_cast<unsigned>(w),
-                       static_cast<unsigned>(h), 0, 0);
+            s.showKept(w, h);
         // And after it, a round trip (the send is done): a window manager may have changed the size
         // while the frame was on its way. Then the frame may show in the corner of the new size
         // until it is covered just below, before the watch (waiting for the lock) paints anything.
@@ -698,9 +700,7 @@ bool X11ResizeWatch::send(int w, int h, const std::vector<PixelRect>* rects, boo
             // first touch of a page while the window waits for it.
             const size_t bytes = static_cast<size_t>(w) * h * 4;
             if (whole && bytes > s.servedBytes[s.half]) {
-                x.copyArea(s.main, s.frame, s.window, s.gc, 0, 0, static_cast<unsigned>(w),
-                           static_cast<unsigned>(h), 0, 0);
-                s.servedBytes[s.half] = bytes;
+                s.showKept(w, h);
                 asked = true;
             }
         } else if (s.frame && s.gc) {
